@@ -1,0 +1,94 @@
+// The host side of the console: what a backend (window or headless), the host's
+// own entry and the tests use to drive the console services that the game calls.
+//
+// Nothing here is visible to the game or the engine; they see only the console
+// headers (gccore.h, wiiuse/wpad.h, fat.h). Single-threaded, like the game.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr int kRemotes = 4;
+
+// What one remote reports at the next WPAD_ScanPads. A backend writes it between
+// scans; the scan turns changes of `held` into newly pressed buttons.
+struct RemoteInput {
+  bool connected = false;
+  float x = 0.0f, y = 0.0f; // pointer in drawing coordinates
+  float roll = 0.0f;        // degrees
+  uint32_t held = 0;        // remote and attachment button bits held down
+  int attachment = 0;       // WPAD_EXP_NONE, WPAD_EXP_NUNCHUK or WPAD_EXP_CLASSIC
+  float stickAngle = 0.0f;  // Nunchuk stick, degrees
+  float stickMagnitude = 0.0f;
+  int powerPresses = 0;     // power-button presses waiting for the next scan
+};
+
+struct InputState {
+  RemoteInput remote[kRemotes];
+  bool boardConnected = false;
+};
+
+// The live input state. Remote 1 is connected at start, 2 to 4 are not.
+InputState& Input();
+// Back to the start state (remote 1 connected at the origin, nothing held).
+void ResetInput();
+
+// A picture as presented: kScreenWidth x kScreenHeight pixels, bytes r g b a.
+struct Picture {
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+};
+
+// A backend presents frames, feeds input and paces; one is active at a time.
+class Backend {
+public:
+  virtual ~Backend() = default;
+  // At the top of every WPAD_ScanPads; `frame` is the number of the frame being
+  // made (frames presented so far). Update Input() here.
+  virtual void PollInput(uint64_t frame) = 0;
+  // At each retrace while the video output is on: `rgba` is the framebuffer on
+  // screen, `frame` its number (0 for the first picture).
+  virtual void Present(const uint8_t* rgba, int width, int height, uint64_t frame) = 0;
+  // Pace to the display; the headless backend returns at once.
+  virtual void WaitRetrace() {}
+  // A remote's rumble motor was switched.
+  virtual void Rumble(int /*chan*/, bool /*on*/) {}
+};
+
+void SetBackend(Backend* backend); // not owned; null means a null backend
+Backend* ActiveBackend();
+
+// Frames presented since start (video output on).
+uint64_t FramesPresented();
+// End the program with status 0 once this many frames are presented (0: never).
+void SetFrameLimit(uint64_t frames);
+
+// Requests to leave the program. By default each one ends it (a restart runs it
+// anew); a test may install a hook that records the request and returns, so that
+// the call comes back to the game.
+enum class Leave { Exit, ReturnToMenu, Restart, PowerOff, Standby };
+using LeaveHook = std::function<void(Leave)>;
+void SetLeaveHook(LeaveHook hook);
+// Carries out a leave request: the hook if one is set, else the real thing.
+void RequestLeave(Leave what);
+// The command line the program was started with (for a restart).
+void SetProgramArguments(int argc, char** argv);
+
+// The SD card. `card` stands in for the card's root; `shipped` holds the
+// pictures shipped with the program (fallback for reads of missing files).
+void SetCardFolder(const std::string& card);
+void SetShippedDataFolder(const std::string& shipped);
+const std::string& CardFolder();
+// Where a path that the game opens lands: "sd:/x" and "/x" map into the card
+// once it is mounted; reads of a missing card file under the game's data folder
+// fall back to the shipped copy; other paths are left alone.
+std::string ResolvePath(const char* path, bool forWriting);
+bool IsCardMounted();
+
+} // namespace host

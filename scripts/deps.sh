@@ -1,0 +1,31 @@
+# Shared by scripts/play and scripts/test: makes sure Debian's packages for the
+# project are installed. As root it installs them; otherwise it prints the line
+# to run and stops.
+plinkhaven_packages="build-essential cmake pkg-config libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev \
+libgtest-dev libgmock-dev libbenchmark-dev clang-format"
+
+plinkhaven_missing() {
+  local missing=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  done
+  echo "$missing"
+}
+
+plinkhaven_install() {
+  local missing
+  missing=$(plinkhaven_missing $plinkhaven_packages "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq $missing >/dev/null || {
+      echo "apt-get could not install:$missing" >&2
+      exit 1
+    }
+  else
+    echo "Missing packages. Run:" >&2
+    echo "  sudo apt-get install -y$missing" >&2
+    exit 1
+  fi
+}
