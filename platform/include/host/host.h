@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct RemoteInput {
   float stickAngle = 0.0f;  // Nunchuk stick, degrees
   float stickMagnitude = 0.0f;
   int powerPresses = 0;     // power-button presses waiting for the next scan
+  // Buttons that went down since the last scan, even if already up again: the
+  // scan reports each as newly pressed once (so a quick tap is not lost) and clears it.
+  uint32_t pressed = 0;
 };
 
 struct InputState {
@@ -90,5 +94,29 @@ const std::string& CardFolder();
 // fall back to the shipped copy; other paths are left alone.
 std::string ResolvePath(const char* path, bool forWriting);
 bool IsCardMounted();
+// Back to no card: paths are left alone until the next fatInitDefault.
+void UnmountCard();
+// Injected write failures, for tests of what survives a full or broken card:
+// every card file opened for writing after this call takes `bytes` bytes, then
+// each write fails with ENOSPC (writes are unbuffered, so fwrite's count shows it).
+void SetFailWritesAfter(uint64_t bytes);
+void ClearWriteFailures();
+
+// The remotes' own memory (buttons of the last scan, motors, data formats, power
+// callback) back to the start; the input state is ResetInput's.
+void ResetRemotes();
+// Whether the rumble motor of remote `chan` (0 to 3) runs.
+bool IsRumbling(int chan);
+// The data format last set for `chan` (WPAD_FMT_*); WPAD_FMT_BTNS until set.
+int DataFormat(int chan);
+
+// The seed that replaces the game's srand(time(0)) argument; none: the game's own.
+void SetSeed(std::optional<unsigned> seed);
+
+// PNG files of pictures, 8 bits a channel. WritePng writes RGB, or RGBA when
+// `keepsAlpha`; ReadPng gives RGBA whatever the file holds. Both use the host's
+// file system directly (never the card mapping) and report failure as false.
+bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha = false);
+bool ReadPng(const std::string& path, Picture& picture);
 
 } // namespace host

@@ -1,0 +1,51 @@
+// The host's own entry: the command line of the desktop program, and the hook
+// through which the window backend (built separately, platform/sdl/) joins.
+//
+// Depends on host/host.h. The entry calls the game's main, compiled under the
+// name PlinkhavenMain.
+#pragma once
+
+#include "host/host.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace host {
+
+struct HostOptions {
+  std::string sdFolder;        // empty: the per-user card folder
+  bool isHeadless = false;
+  std::string scriptFile;      // empty: no script
+  uint64_t frames = 0;         // 0: run until the game ends
+  std::optional<unsigned> seed;
+  std::string screenshotDir;   // empty: the current folder
+  std::string recordFile;      // empty: no recording
+  int scale = 1;               // window size as a multiple of 640 x 480
+  bool isFullscreen = false;
+  int attachment = 0;          // remote 1's attachment at start, WPAD_EXP_*
+  bool wantsHelp = false;
+  bool wantsVersion = false;
+};
+
+// Either options or one line saying what is wrong with the command line.
+struct ParsedOptions {
+  HostOptions options;
+  std::string error;
+  bool IsValid() const { return error.empty(); }
+};
+
+ParsedOptions ParseHostOptions(int argc, const char* const* argv);
+// The text of --help.
+std::string HostUsage();
+
+// Provided by the window backend's library when it is built; the entry uses it
+// only then (PLINKHAVEN_HAS_WINDOW). The backend lives until the program ends.
+std::unique_ptr<Backend> CreateWindowBackend(const HostOptions& options);
+
+// Everything the host's main does: options, card, data, seed, backend, then the
+// game. Returns the exit status (2 for a bad command line or script).
+int RunHost(int argc, char** argv);
+
+} // namespace host
