@@ -80,8 +80,11 @@ protected:
 private:
   // Fills _pixels from decoded rows (RGB or alpha-first RGBA), then _Flush().
   void _ConvertTexture(png_byte color_type, png_bytep* row_pointers);
-  // The shared decoding steps once the input is attached to the decoder.
-  IMG_LOAD_ERROR _Decode(png_structp png_ptr, png_infop info_ptr);
+  // Where the decoder takes its bytes from (a file, or a stream with or without length).
+  struct DecodeSource;
+  // The decoding steps shared by every source, from attaching the input to the
+  // filled pixel store; releases nothing it did not allocate itself.
+  IMG_LOAD_ERROR _Decode(png_structp png_ptr, png_infop info_ptr, DecodeSource& source);
 
   u32 _width;
   u32 _height;

@@ -1,0 +1,333 @@
+// PNG decoding into the graphics processor's RGBA8 tile layout, blank pictures
+// for canvases, and texture binding with a memory of the last bind.
+//
+// Decoding uses libpng with its default error and warning handlers; a decoder
+// error longjmps back into Image::_Decode, which therefore keeps its state in
+// volatile locals and holds no objects with destructors. Main thread only.
+#include "image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gamewindow.h"
+
+namespace wsp {
+
+u32 __image_load_pos = 0;
+
+void __image_load_buffer(png_structp png_ptr, png_bytep data, png_size_t length) {
+  const auto* buffer = static_cast<const unsigned char*>(png_get_io_ptr(png_ptr));
+  memcpy(data, buffer + __image_load_pos, length);
+  __image_load_pos += static_cast<u32>(length);
+}
+
+namespace {
+
+constexpr u32 kTile = 4;
+constexpr u32 kTileBytes = 64;
+constexpr u32 kSignatureBytes = 8;
+
+bool IsMultipleOfTile(u32 side) {
+  return side % kTile == 0;
+}
+
+// Side limit before any size product is formed: 1024 x 1024 x 4 fits 32 bits.
+bool IsWithinLimit(u32 width, u32 height) {
+  return width <= Image::kMaxSide && height <= Image::kMaxSide;
+}
+
+u8* AllocatePixelStore(u32 width, u32 height) {
+  const size_t bytes = static_cast<size_t>(width) * height * 4;
+  // Both sides are multiples of 4, so the size is a multiple of the alignment.
+  return static_cast<u8*>(aligned_alloc(32, bytes));
+}
+
+void FreeRows(png_bytep* rows, u32 count) {
+  if (rows == nullptr) {
+    return;
+  }
+  for (u32 i = 0; i < count; ++i) {
+    free(rows[i]);
+  }
+  free(rows);
+}
+
+} // namespace
+
+struct Image::DecodeSource {
+  FILE* file;                // a file whose signature has been read, or null
+  const unsigned char* data; // a stream in memory, or null
+  bool isLengthKnown;        // whether `length` bounds the stream
+  u32 length;
+  u32 pos;
+};
+
+Image::Image() : _pixels(nullptr), _width(0), _height(0), _initialized(false), _texObj{} {}
+
+Image::~Image() {
+  DestroyImage();
+  // A stale memory of this image would let a later image at the same address skip its bind.
+  if (GameWindow::_lastimage == this) {
+    GameWindow::_lastimage = nullptr;
+  }
+}
+
+IMG_LOAD_ERROR Image::LoadImage(const char* path, IMG_LOAD_TYPE loadtype) {
+  return LoadImage(reinterpret_cast<const unsigned char*>(path), loadtype);
+}
+
+IMG_LOAD_ERROR Image::LoadImage(const unsigned char* path, IMG_LOAD_TYPE loadtype) {
+  if (path == nullptr) {
+    return IMG_LOAD_ERROR_NOT_FOUND;
+  }
+  if (_initialized) {
+    return IMG_LOAD_ERROR_ALREADY_INIT;
+  }
+  if (loadtype == IMG_LOAD_TYPE_BUFFER) {
+    if (png_sig_cmp(path, 0, kSignatureBytes) != 0) {
+      return IMG_LOAD_ERROR_INV_PNG;
+    }
+    png_structp png_ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info_ptr = png_ptr != nullptr ? png_create_info_struct(png_ptr) : nullptr;
+    if (info_ptr == nullptr) {
+      png_destroy_read_struct(&png_ptr, nullptr, nullptr);
+      return IMG_LOAD_ERROR_PNG_FAIL;
+    }
+    DecodeSource source{nullptr, path, false, 0, 0};
+    const IMG_LOAD_ERROR result = _Decode(png_ptr, info_ptr, source);
+    png_destroy_read_struct(&png_ptr, &info_ptr, nullptr);
+    return result;
+  }
+  if (loadtype != IMG_LOAD_TYPE_PATH) {
+    return IMG_LOAD_ERROR_NOT_FOUND;
+  }
+
+  FILE* fp = fopen(reinterpret_cast<const char*>(path), "rb");
+  if (fp == nullptr) {
+    return IMG_LOAD_ERROR_NOT_FOUND;
+  }
+  png_byte header[kSignatureBytes] = {};
+  if (fread(header, 1, kSignatureBytes, fp) < kSignatureBytes || png_sig_cmp(header, 0, kSignatureBytes) != 0) {
+    fclose(fp);
+    return IMG_LOAD_ERROR_INV_PNG;
+  }
+  png_structp png_ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info_ptr = png_ptr != nullptr ? png_create_info_struct(png_ptr) : nullptr;
+  if (info_ptr == nullptr) {
+    png_destroy_read_struct(&png_ptr, nullptr, nullptr);
+    fclose(fp);
+    return IMG_LOAD_ERROR_PNG_FAIL;
+  }
+  DecodeSource source{fp, nullptr, false, 0, 0};
+  const IMG_LOAD_ERROR result = _Decode(png_ptr, info_ptr, source);
+  png_destroy_read_struct(&png_ptr, &info_ptr, nullptr);
+  fclose(fp);
+  return result;
+}
+
+IMG_LOAD_ERROR Image::LoadImage(const unsigned char* buffer, u32 length) {
+  if (buffer == nullptr) {
+    return IMG_LOAD_ERROR_NOT_FOUND;
+  }
+  if (_initialized) {
+    return IMG_LOAD_ERROR_ALREADY_INIT;
+  }
+  if (length < kSignatureBytes || png_sig_cmp(buffer, 0, kSignatureBytes) != 0) {
+    return IMG_LOAD_ERROR_INV_PNG;
+  }
+  png_structp png_ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info_ptr = png_ptr != nullptr ? png_create_info_struct(png_ptr) : nullptr;
+  if (info_ptr == nullptr) {
+    png_destroy_read_struct(&png_ptr, nullptr, nullptr);
+    return IMG_LOAD_ERROR_PNG_FAIL;
+  }
+  DecodeSource source{nullptr, buffer, true, length, 0};
+  const IMG_LOAD_ERROR result = _Decode(png_ptr, info_ptr, source);
+  png_destroy_read_struct(&png_ptr, &info_ptr, nullptr);
+  return result;
+}
+
+IMG_LOAD_ERROR Image::_Decode(png_structp png_ptr, png_infop info_ptr, DecodeSource& source) {
+  // Locals that change after setjmp and are read after a longjmp must be volatile.
+  png_bytep* volatile rows = nullptr;
+  volatile u32 rowCount = 0;
+
+  if (setjmp(png_jmpbuf(png_ptr))) {
+    FreeRows(rows, rowCount);
+    return IMG_LOAD_ERROR_PNG_FAIL;
+  }
+
+  if (source.file != nullptr) {
+    png_init_io(png_ptr, source.file);
+    png_set_sig_bytes(png_ptr, kSignatureBytes);
+  } else if (source.isLengthKnown) {
+    // A read past the end of a stream of known length is a decoder error.
+    png_set_read_fn(png_ptr, &source, [](png_structp reader, png_bytep data, png_size_t length) {
+      auto* stream = static_cast<DecodeSource*>(png_get_io_ptr(reader));
+      if (length > stream->length - stream->pos) {
+        png_error(reader, "PNG stream ends early");
+      }
+      memcpy(data, stream->data + stream->pos, length);
+      stream->pos += static_cast<u32>(length);
+    });
+  } else {
+    __image_load_pos = 0;
+    png_set_read_fn(png_ptr, const_cast<unsigned char*>(source.data), __image_load_buffer);
+  }
+
+  png_read_info(png_ptr, info_ptr);
+  _width = png_get_image_width(png_ptr, info_ptr);
+  _height = png_get_image_height(png_ptr, info_ptr);
+  const png_byte colorType = png_get_color_type(png_ptr, info_ptr);
+  if (!IsMultipleOfTile(_width) || !IsMultipleOfTile(_height)) {
+    return IMG_LOAD_ERROR_WRONG_SIZE;
+  }
+  if (png_get_bit_depth(png_ptr, info_ptr) != 8) {
+    return IMG_LOAD_ERROR_INV_PNG;
+  }
+  // A header may declare any size; refuse what no texture can hold before allocating.
+  if (!IsWithinLimit(_width, _height)) {
+    return IMG_LOAD_ERROR_PNG_FAIL;
+  }
+
+  // Every layout is decoded to RGB or alpha-first RGBA rows, the two the tile
+  // conversion knows, so grey, palette and transparency-keyed pictures show too.
+  png_set_interlace_handling(png_ptr);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_set_palette_to_rgb(png_ptr);
+  }
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    png_set_gray_to_rgb(png_ptr);
+  }
+  const bool hasTransparencyData = png_get_valid(png_ptr, info_ptr, PNG_INFO_tRNS) != 0;
+  if (hasTransparencyData) {
+    png_set_tRNS_to_alpha(png_ptr);
+  }
+  const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || hasTransparencyData;
+  if (hasAlpha) {
+    png_set_swap_alpha(png_ptr);
+  }
+  png_read_update_info(png_ptr, info_ptr);
+
+  const png_size_t rowBytes = png_get_rowbytes(png_ptr, info_ptr);
+  const png_size_t neededRowBytes = static_cast<png_size_t>(_width) * (hasAlpha ? 4 : 3);
+  if (rowBytes < neededRowBytes) {
+    return IMG_LOAD_ERROR_PNG_FAIL;
+  }
+  rows = static_cast<png_bytep*>(calloc(_height, sizeof(png_bytep)));
+  if (rows == nullptr) {
+    return IMG_LOAD_ERROR_PNG_FAIL;
+  }
+  for (u32 y = 0; y < _height; ++y) {
+    rows[y] = static_cast<png_bytep>(malloc(rowBytes));
+    rowCount = y + 1;
+    if (rows[y] == nullptr) {
+      FreeRows(rows, rowCount);
+      return IMG_LOAD_ERROR_PNG_FAIL;
+    }
+  }
+
+  png_read_image(png_ptr, rows);
+
+  free(_pixels);
+  _pixels = AllocatePixelStore(_width, _height);
+  if (_pixels == nullptr) {
+    FreeRows(rows, rowCount);
+    return IMG_LOAD_ERROR_PNG_FAIL;
+  }
+  _ConvertTexture(hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, rows);
+  FreeRows(rows, rowCount);
+  _initialized = true;
+  return IMG_LOAD_ERROR_NONE;
+}
+
+void Image::_ConvertTexture(png_byte color_type, png_bytep* row_pointers) {
+  // Other layouts leave the picture fully transparent rather than undefined.
+  memset(_pixels, 0, static_cast<size_t>(_width) * _height * 4);
+  const bool isRgba = color_type == PNG_COLOR_TYPE_RGB_ALPHA;
+  if (isRgba || color_type == PNG_COLOR_TYPE_RGB) {
+    const u32 bytesPerPixel = isRgba ? 4 : 3;
+    u8* tile = _pixels;
+    for (u32 y = 0; y < _height; y += kTile) {
+      for (u32 x = 0; x < _width; x += kTile, tile += kTileBytes) {
+        for (u32 i = 0; i < kTile * kTile; ++i) {
+          const png_bytep px = row_pointers[y + i / kTile] + (x + i % kTile) * bytesPerPixel;
+          if (isRgba) {
+            tile[2 * i] = px[0];
+            tile[2 * i + 1] = px[1];
+            tile[32 + 2 * i] = px[2];
+            tile[32 + 2 * i + 1] = px[3];
+          } else {
+            tile[2 * i] = 255;
+            tile[2 * i + 1] = px[0];
+            tile[32 + 2 * i] = px[1];
+            tile[32 + 2 * i + 1] = px[2];
+          }
+        }
+      }
+    }
+  }
+  _Flush();
+}
+
+void Image::DestroyImage() {
+  if (!_initialized) {
+    return;
+  }
+  _initialized = false;
+  free(_pixels);
+  _pixels = nullptr;
+  // The bound texture object points into the store just freed: force a rebind.
+  if (GameWindow::_lastimage == this) {
+    GameWindow::_lastimage = nullptr;
+  }
+}
+
+void Image::BindTexture(bool bilinear) {
+  if (!_initialized) {
+    return;
+  }
+  if (GameWindow::_lastimage == this && GameWindow::_lastimagebilinear == bilinear) {
+    return;
+  }
+  GX_InitTexObj(&_texObj, _pixels, static_cast<u16>(_width), static_cast<u16>(_height), GX_TF_RGBA8, GX_CLAMP, GX_CLAMP,
+                GX_FALSE);
+  if (!bilinear) {
+    GX_InitTexObjLOD(&_texObj, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, GX_DISABLE, GX_DISABLE, GX_ANISO_1);
+  }
+  GX_LoadTexObj(&_texObj, GX_TEXMAP0);
+  GameWindow::_lastimage = this;
+  GameWindow::_lastimagebilinear = bilinear;
+}
+
+bool Image::_InitializeImage(u32 width, u32 height) {
+  if (width == 0 || height == 0 || !IsMultipleOfTile(width) || !IsMultipleOfTile(height) ||
+      !IsWithinLimit(width, height)) {
+    return false;
+  }
+  if (_initialized) {
+    return false;
+  }
+  free(_pixels);
+  _pixels = nullptr;
+  _width = width;
+  _height = height;
+  _pixels = AllocatePixelStore(width, height);
+  if (_pixels == nullptr) {
+    return false;
+  }
+  memset(_pixels, 0, static_cast<size_t>(width) * height * 4);
+  _Flush();
+  _initialized = true;
+  return true;
+}
+
+void Image::_Flush() {
+  if (_pixels == nullptr) {
+    return;
+  }
+  DCFlushRange(_pixels, _width * _height * 4);
+}
+
+} // namespace wsp
