@@ -15,16 +15,16 @@
 namespace host {
 
 struct HostOptions {
-  std::string sdFolder;        // empty: the per-user card folder
+  std::string sdFolder; // empty: the per-user card folder
   bool isHeadless = false;
-  std::string scriptFile;      // empty: no script
-  uint64_t frames = 0;         // 0: run until the game ends
+  std::string scriptFile; // empty: no script
+  uint64_t frames = 0;    // 0: run until the game ends
   std::optional<unsigned> seed;
-  std::string screenshotDir;   // empty: the current folder
-  std::string recordFile;      // empty: no recording
-  int scale = 1;               // window size as a multiple of 640 x 480
+  std::string screenshotDir; // empty: the current folder
+  std::string recordFile;    // empty: no recording
+  int scale = 1;             // window size as a multiple of 640 x 480
   bool isFullscreen = false;
-  int attachment = 0;          // remote 1's attachment at start, WPAD_EXP_*
+  int attachment = 0; // remote 1's attachment at start, WPAD_EXP_*
   bool wantsHelp = false;
   bool wantsVersion = false;
 };
@@ -44,8 +44,10 @@ std::string HostUsage();
 // only then (PLINKHAVEN_HAS_WINDOW). The backend lives until the program ends.
 std::unique_ptr<Backend> CreateWindowBackend(const HostOptions& options);
 
-// Everything the host's main does: options, card, data, seed, backend, then the
-// game. Returns the exit status (2 for a bad command line or script).
-int RunHost(int argc, char** argv);
+using GameMain = int (*)(int argc, char** argv);
+// Everything the host's main does: options, card, data, seed, backend, then
+// `game` (the game's main, which sees only the program name). Returns the exit
+// status: the game's, 0 for --help and --version, 2 for a bad command line or script.
+int RunHost(int argc, char** argv, GameMain game);
 
 } // namespace host

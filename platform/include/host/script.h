@@ -42,7 +42,7 @@ struct ScriptEvent {
 };
 
 struct Script {
-  std::string name; // for messages: the file name or what the caller gave
+  std::string name;                // for messages: the file name or what the caller gave
   std::vector<ScriptEvent> events; // in line order, frames non-decreasing
 };
 

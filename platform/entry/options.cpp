@@ -1,0 +1,185 @@
+// The host's command line: one table of options, each with its parser, and the
+// --help text. No side effects: parsing only fills HostOptions.
+#include "host/entry.h"
+
+#include <wiiuse/wpad.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+namespace host {
+namespace {
+
+// Fills one option from its value (empty for switches); the message of what is wrong, or empty.
+using OptionParser = std::string (*)(std::string_view value, HostOptions& options);
+
+struct OptionRule {
+  std::string_view name;
+  std::string_view valueName; // empty: a switch without value
+  std::string_view help;
+  OptionParser parse;
+};
+
+template <typename Number> bool ParseWhole(std::string_view text, Number& value) {
+  Number parsed{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+std::string NeedsFolder(std::string_view value, std::string& into) {
+  if (value.empty()) {
+    return "needs a folder";
+  }
+  into = std::string(value);
+  return {};
+}
+
+constexpr int kMaxScale = 8;
+
+const std::array<OptionRule, 12> kOptions{{
+    {"--sd", "DIR", "folder that stands in for the SD card (default: per-user folder)",
+     [](std::string_view v, HostOptions& o) { return NeedsFolder(v, o.sdFolder); }},
+    {"--headless", "", "run without a window: no pacing, input from --script",
+     [](std::string_view, HostOptions& o) {
+       o.isHeadless = true;
+       return std::string{};
+     }},
+    {"--script", "FILE", "play the input script FILE",
+     [](std::string_view v, HostOptions& o) {
+       if (v.empty()) {
+         return std::string("needs a file");
+       }
+       o.scriptFile = std::string(v);
+       return std::string{};
+     }},
+    {"--frames", "N", "end (status 0) once N frames are presented",
+     [](std::string_view v, HostOptions& o) {
+       return ParseWhole(v, o.frames) && o.frames > 0 ? std::string{}
+                                                      : "needs a whole number above 0, got '" + std::string(v) + "'";
+     }},
+    {"--seed", "N", "seed the game's random numbers with N instead of the clock",
+     [](std::string_view v, HostOptions& o) {
+       unsigned seed = 0;
+       if (!ParseWhole(v, seed)) {
+         return "needs a whole number from 0 to " + std::to_string(std::numeric_limits<unsigned>::max()) + ", got '" +
+                std::string(v) + "'";
+       }
+       o.seed = seed;
+       return std::string{};
+     }},
+    {"--screenshot-dir", "DIR", "where the script's shots go (default: current folder)",
+     [](std::string_view v, HostOptions& o) { return NeedsFolder(v, o.screenshotDir); }},
+    {"--record", "FILE", "write the input of this run to FILE as a script",
+     [](std::string_view v, HostOptions& o) {
+       if (v.empty()) {
+         return std::string("needs a file");
+       }
+       o.recordFile = std::string(v);
+       return std::string{};
+     }},
+    {"--scale", "N", "window size as N times 640 x 480 (1 to 8)",
+     [](std::string_view v, HostOptions& o) {
+       return ParseWhole(v, o.scale) && o.scale >= 1 && o.scale <= kMaxScale
+                  ? std::string{}
+                  : "needs a whole number from 1 to 8, got '" + std::string(v) + "'";
+     }},
+    {"--fullscreen", "", "fill the screen",
+     [](std::string_view, HostOptions& o) {
+       o.isFullscreen = true;
+       return std::string{};
+     }},
+    {"--attachment", "KIND", "remote 1's attachment at start: nunchuk, classic or none",
+     [](std::string_view v, HostOptions& o) {
+       constexpr std::array<std::pair<std::string_view, int>, 3> kinds{
+           {{"none", WPAD_EXP_NONE}, {"nunchuk", WPAD_EXP_NUNCHUK}, {"classic", WPAD_EXP_CLASSIC}}};
+       for (const auto& [name, type] : kinds) {
+         if (name == v) {
+           o.attachment = type;
+           return std::string{};
+         }
+       }
+       return "needs nunchuk, classic or none, got '" + std::string(v) + "'";
+     }},
+    {"--help", "", "show this text",
+     [](std::string_view, HostOptions& o) {
+       o.wantsHelp = true;
+       return std::string{};
+     }},
+    {"--version", "", "show the version",
+     [](std::string_view, HostOptions& o) {
+       o.wantsVersion = true;
+       return std::string{};
+     }},
+}};
+
+} // namespace
+
+ParsedOptions ParseHostOptions(int argc, const char* const* argv) {
+  ParsedOptions result;
+  for (int at = 1; at < argc; ++at) {
+    std::string_view word = argv[at] != nullptr ? argv[at] : "";
+    std::string_view value;
+    bool hasInlineValue = false;
+    if (const size_t equals = word.find('='); word.starts_with("--") && equals != std::string_view::npos) {
+      value = word.substr(equals + 1);
+      word = word.substr(0, equals);
+      hasInlineValue = true;
+    }
+    const auto rule =
+        std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionRule& r) { return r.name == word; });
+    if (rule == kOptions.end()) {
+      result.error = "unknown option '" + std::string(word) + "' (see --help)";
+      return result;
+    }
+    const bool takesValue = !rule->valueName.empty();
+    if (!takesValue && hasInlineValue) {
+      result.error = std::string(word) + " takes no value";
+      return result;
+    }
+    if (takesValue && !hasInlineValue) {
+      if (at + 1 >= argc || argv[at + 1] == nullptr) {
+        result.error = std::string(word) + " needs " + std::string(rule->valueName);
+        return result;
+      }
+      value = argv[++at];
+    }
+    if (std::string error = rule->parse(value, result.options); !error.empty()) {
+      result.error = std::string(word) + " " + error;
+      return result;
+    }
+  }
+  return result;
+}
+
+std::string HostUsage() {
+  std::string text = "Usage: plinkhaven [OPTION]...\n"
+                     "Plinkhaven, a target-shooting game for a pointer and buttons.\n\nOptions:\n";
+  for (const OptionRule& rule : kOptions) {
+    std::string left = "  " + std::string(rule.name);
+    if (!rule.valueName.empty()) {
+      left += " " + std::string(rule.valueName);
+    }
+    left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
+    text += left + std::string(rule.help) + "\n";
+  }
+  text += "\nControls (window): the mouse is remote 1's pointer; left button B, right button A,\n"
+          "Enter PLUS, Backspace MINUS, Escape HOME, arrow keys the cross; a gamepad works too.\n"
+          "\nInput script (--script): one event a line, FRAME [@REMOTE] VERB ARGS..., # comments.\n"
+          "Events of frame N are seen by the remote scan at the top of frame N; frames never go back.\n"
+          "REMOTE is 1 to 4 (default 1). Verbs: point X Y, roll DEG, press NAME..., release NAME...,\n"
+          "tap NAME..., attach nunchuk|classic|none, stick ANG MAG, connect, disconnect,\n"
+          "board on|off, power, shot FILE.png.\n"
+          "Buttons: A B ONE TWO PLUS MINUS HOME UP DOWN LEFT RIGHT, Nunchuk Z C, Classic Controller\n"
+          "CL_A CL_B CL_X CL_Y CL_PLUS CL_MINUS CL_HOME CL_UP CL_DOWN CL_LEFT CL_RIGHT CL_ZL CL_ZR CL_L CL_R.\n"
+          "Example:\n  0 point 320 240\n  10 tap B\n  20 shot menu.png\n";
+  return text;
+}
+
+} // namespace host

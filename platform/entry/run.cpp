@@ -1,0 +1,174 @@
+// The host's start: reads the command line, sets up the card folder, the shipped
+// pictures, the seed and the frame limit, picks the backend in this one place
+// and runs the game's main. Depends on the platform library and, when it is
+// built, the window backend (PLINKHAVEN_HAS_WINDOW).
+#include "host/entry.h"
+#include "host/headless.h"
+#include "host/script.h"
+
+#include "../real_stdio.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProgram = "plinkhaven";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  return 2;
+}
+
+// The per-user card: $XDG_DATA_HOME/plinkhaven/sd, else ~/.local/share/plinkhaven/sd.
+fs::path DefaultCardFolder() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') {
+    return fs::path(dataHome) / "plinkhaven" / "sd";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    return fs::path(home) / ".local" / "share" / "plinkhaven" / "sd";
+  }
+  return {};
+}
+
+// The first folder of shipped pictures beside the program, or empty.
+fs::path ShippedDataFolder() {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) {
+    return {};
+  }
+  const fs::path dir = program.parent_path();
+  // Installed beside the program or under share/; in a build tree the pictures
+  // sit in the build's data/ folder, one level above the program's.
+  for (const fs::path& candidate : {dir / "data", dir / ".." / "share" / "plinkhaven" / "data", dir / ".." / "data"}) {
+    if (fs::is_directory(candidate, error)) {
+      return candidate.lexically_normal();
+    }
+  }
+  return {};
+}
+
+// Writes every input change that reaches the game as script lines, around another backend.
+class RecordingBackend final : public Backend {
+public:
+  RecordingBackend(std::unique_ptr<Backend> inner, FILE* out) : inner_(std::move(inner)), out_(out) {
+    std::fputs("# recorded by plinkhaven\n", out_);
+  }
+  ~RecordingBackend() override { std::fclose(out_); }
+  void PollInput(uint64_t frame) override {
+    const InputState before = Input();
+    inner_->PollInput(frame);
+    for (const std::string& line : DescribeInputChange(frame, before, Input())) {
+      std::fprintf(out_, "%s\n", line.c_str());
+    }
+    std::fflush(out_);
+  }
+  void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override {
+    inner_->Present(rgba, width, height, frame);
+  }
+  void WaitRetrace() override { inner_->WaitRetrace(); }
+  void Rumble(int chan, bool isOn) override { inner_->Rumble(chan, isOn); }
+
+private:
+  std::unique_ptr<Backend> inner_;
+  FILE* out_ = nullptr;
+};
+
+// Sets up the card folder; the message of what is wrong, or empty.
+std::string SetUpCard(const HostOptions& options) {
+  if (!options.sdFolder.empty()) {
+    std::error_code error;
+    if (!fs::is_directory(options.sdFolder, error)) {
+      return "--sd: no such folder '" + options.sdFolder + "'";
+    }
+    SetCardFolder(fs::absolute(options.sdFolder, error).string());
+    return {};
+  }
+  const fs::path card = DefaultCardFolder();
+  std::error_code error;
+  if (card.empty() || (fs::create_directories(card / "apps" / "Plinkhaven" / "data", error), error)) {
+    // Like a console without a card: the game runs and keeps no scores.
+    std::fprintf(stderr, "%s: no card folder (%s); scores will not be kept\n", kProgram,
+                 card.empty() ? "HOME is not set" : error.message().c_str());
+    return {};
+  }
+  SetCardFolder(card.string());
+  return {};
+}
+
+} // namespace
+
+int RunHost(int argc, char** argv, GameMain game) {
+  const ParsedOptions parsed = ParseHostOptions(argc, argv);
+  if (!parsed.IsValid()) {
+    return Fail(parsed.error);
+  }
+  const HostOptions& options = parsed.options;
+  if (options.wantsHelp) {
+    std::fputs(HostUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.wantsVersion) {
+    std::puts("Plinkhaven 1.0.0");
+    return 0;
+  }
+  Script script;
+  if (!options.scriptFile.empty()) {
+    ParsedScript loaded = LoadScript(options.scriptFile);
+    if (!loaded.IsValid()) {
+      return Fail(loaded.error);
+    }
+    script = std::move(loaded.script);
+  }
+  if (std::string error = SetUpCard(options); !error.empty()) {
+    return Fail(error);
+  }
+  SetShippedDataFolder(ShippedDataFolder().string());
+
+  std::unique_ptr<Backend> backend;
+  if (options.isHeadless) {
+    auto headless = std::make_unique<HeadlessBackend>();
+    headless->SetScript(std::move(script));
+    headless->SetScreenshotDir(options.screenshotDir);
+    backend = std::move(headless);
+  } else {
+#ifdef PLINKHAVEN_HAS_WINDOW
+    backend = CreateWindowBackend(options);
+    if (!backend) {
+      return Fail("could not open the window; try --headless");
+    }
+#else
+    return Fail("the window backend is not built; run with --headless (see --help)");
+#endif
+  }
+  if (!options.recordFile.empty()) {
+    FILE* out = __real_fopen(options.recordFile.c_str(), "w");
+    if (out == nullptr) {
+      return Fail("--record: cannot write '" + options.recordFile + "'");
+    }
+    backend = std::make_unique<RecordingBackend>(std::move(backend), out);
+  }
+
+  SetProgramArguments(argc, argv);
+  SetSeed(options.seed);
+  SetFrameLimit(options.frames);
+  Input().remote[0].attachment = options.attachment;
+  SetBackend(backend.get());
+  // The game's own arguments are not used; it sees the program name only.
+  char* gameArgv[] = {argc > 0 ? argv[0] : const_cast<char*>(kProgram), nullptr};
+  const int status = game(1, gameArgv);
+  SetBackend(nullptr);
+  return status;
+}
+
+} // namespace host

@@ -1,0 +1,122 @@
+// PNG files of host pictures (screenshots, test fixtures): 8 bits a channel,
+// written as RGB or RGBA, read as RGBA. Uses libpng and the C library's own
+// fopen, so host paths are never mapped onto the card.
+#include "host/host.h"
+
+#include "real_stdio.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Closes the file however the PNG code leaves.
+struct FileCloser {
+  FILE* file = nullptr;
+  ~FileCloser() {
+    if (file != nullptr) {
+      std::fclose(file);
+    }
+  }
+};
+
+bool IsWellFormed(const host::Picture& picture) {
+  return picture.width > 0 && picture.height > 0 &&
+         picture.rgba.size() == static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
+}
+
+} // namespace
+
+namespace host {
+
+bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha) {
+  if (!IsWellFormed(picture)) {
+    return false;
+  }
+  FileCloser out{__real_fopen(path.c_str(), "wb")};
+  if (out.file == nullptr) {
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  const int channels = keepsAlpha ? 4 : 3;
+  std::vector<png_byte> row(static_cast<size_t>(picture.width) * channels);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, out.file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+               keepsAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* source = picture.rgba.data() + static_cast<size_t>(y) * picture.width * 4;
+    for (int x = 0; x < picture.width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        row[static_cast<size_t>(x) * channels + c] = source[x * 4 + c];
+      }
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  const bool isFlushed = std::fflush(out.file) == 0;
+  const bool isClosed = std::fclose(out.file) == 0;
+  out.file = nullptr;
+  return isFlushed && isClosed;
+}
+
+bool ReadPng(const std::string& path, Picture& picture) {
+  FileCloser in{__real_fopen(path.c_str(), "rb")};
+  if (in.file == nullptr) {
+    return false;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  // Everything the error jump may skip past is made before it.
+  Picture result;
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, in.file);
+  png_read_info(png, info);
+  // Whatever the file holds becomes 8-bit RGBA.
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  result.width = static_cast<int>(png_get_image_width(png, info));
+  result.height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(result.width) * 4) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  result.rgba.resize(static_cast<size_t>(result.width) * result.height * 4);
+  rows.resize(static_cast<size_t>(result.height));
+  for (int y = 0; y < result.height; ++y) {
+    rows[y] = result.rgba.data() + static_cast<size_t>(y) * result.width * 4;
+  }
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  picture = std::move(result);
+  return true;
+}
+
+} // namespace host
