@@ -1,0 +1,507 @@
+// The window backend: shows the console's framebuffer in an SDL2 window, turns
+// mouse, keyboard and gamepads into remote 1, rumbles gamepads, paces frames to
+// the console's 59.94 Hz, pauses while the window has no focus, takes F12
+// screenshots and can record the session's input as a replayable script.
+//
+// Depends on SDL2, host/host.h, host/entry.h and host/script.h. The game and the
+// engine never see any of it.
+#include "window_map.h"
+
+#include "host/entry.h"
+#include "host/host.h"
+#include "host/script.h"
+
+#include <SDL2/SDL.h>
+#include <wiiuse/wpad.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+// The console's field rate: 60000 / 1001 frames a second.
+constexpr double kFramePeriodSeconds = 1001.0 / 60000.0;
+constexpr float kRollStepWheel = 10.0f;
+constexpr float kRollStepKey = 4.0f;
+constexpr float kPadAimSpeed = 9.0f; // drawing units a frame at full deflection
+
+// "Paused" in a 5 x 7 pixel font, one string a row, '#' lit.
+constexpr const char* kPausedGlyphs[7] = {
+    "####   ##  #  #  ###  #### ### ", //
+    "#   # #  # #  # #     #    #  #", //
+    "#   # #  # #  # #     #    #  #", //
+    "####  #### #  #  ##   ###  #  #", //
+    "#     #  # #  #    #  #    #  #", //
+    "#     #  # #  #    #  #    #  #", //
+    "#     #  #  ##  ###   #### ### ", //
+};
+
+class WindowBackend final : public Backend {
+public:
+  explicit WindowBackend(const HostOptions& options) : options_(options) {
+    if (options.attachment != WPAD_EXP_NONE) {
+      attachment_ = options.attachment;
+    }
+  }
+  ~WindowBackend() override { Close(); }
+
+  bool Open(std::string& error);
+  void PollInput(uint64_t frame) override;
+  void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override;
+  void WaitRetrace() override;
+  void Rumble(int chan, bool isOn) override;
+
+private:
+  void Close();
+  void PumpEvents();
+  void HandleEvent(const SDL_Event& event);
+  void ShowPicture(bool isPaused);
+  void SaveScreenshot();
+  void ToggleFullscreen();
+  void UpdatePointerFromMouse(int x, int y);
+  void Press(uint32_t& held, uint32_t bits) {
+    held |= bits;
+    pressed_ |= bits;
+  }
+  // A button that went down and up between two scans still counts at the next.
+  void Release(uint32_t& held, uint32_t bits) {
+    tapped_ |= bits & pressed_;
+    held &= ~bits;
+  }
+  void OpenPad(int deviceIndex);
+  int AttachmentNow() const;
+  void Record(uint64_t frame);
+
+  HostOptions options_;
+  std::optional<int> attachment_; // none: a Nunchuk while a gamepad is connected
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_GameController* pad_ = nullptr;
+  std::vector<uint8_t> picture_ = std::vector<uint8_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
+  bool hasPicture_ = false;
+  bool hasFocus_ = true;
+  bool isFullscreen_ = false;
+
+  // Input gathered from events since the last scan.
+  uint32_t held_ = 0;    // keys and mouse buttons held now
+  uint32_t padHeld_ = 0; // gamepad buttons held now
+  uint32_t pressed_ = 0; // went down since the last scan
+  uint32_t tapped_ = 0;  // went down and up again since the last scan
+  float pointerX_ = 320.0f, pointerY_ = 240.0f;
+  float roll_ = 0.0f;
+  float rollPerFrame_ = 0.0f;
+  window::Stick stick_;
+  float aimX_ = 0.0f, aimY_ = 0.0f; // right stick deflection
+  bool isTriggerHeld_ = false;
+  int powerPresses_ = 0;
+
+  double nextRetrace_ = 0.0;
+  uint64_t counterFrequency_ = 1;
+
+  std::ofstream record_;
+  bool isRecording_ = false;
+  InputState recorded_;
+};
+
+double NowSeconds(uint64_t frequency) {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+}
+
+bool WindowBackend::Open(std::string& error) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    error = std::string("no display (") + SDL_GetError() + ")";
+    return false;
+  }
+  const int scale = std::max(1, options_.scale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.isFullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    isFullscreen_ = true;
+  }
+  window_ = SDL_CreateWindow("Plinkhaven", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                             kScreenHeight * scale, flags);
+  if (window_ == nullptr) {
+    error = std::string("no display (") + SDL_GetError() + ")";
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ == nullptr) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer_ == nullptr) {
+    error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    return false;
+  }
+  texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  if (texture_ == nullptr) {
+    error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    return false;
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  counterFrequency_ = SDL_GetPerformanceFrequency();
+  nextRetrace_ = NowSeconds(counterFrequency_);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    OpenPad(i);
+  }
+  if (!options_.recordFile.empty()) {
+    record_.open(options_.recordFile, std::ios::out | std::ios::trunc);
+    if (!record_) {
+      error = "cannot write the recording " + options_.recordFile;
+      return false;
+    }
+    record_ << "# Plinkhaven input recording; replay with: plinkhaven --headless --script " << options_.recordFile;
+    if (options_.seed) {
+      record_ << " --seed " << *options_.seed;
+    }
+    record_ << " (and the same card)\n";
+    isRecording_ = true;
+    recorded_ = Input();
+  }
+  ShowPicture(false);
+  return true;
+}
+
+void WindowBackend::Close() {
+  if (record_.is_open()) {
+    record_.close();
+  }
+  if (pad_ != nullptr) {
+    SDL_GameControllerClose(pad_);
+    pad_ = nullptr;
+  }
+  if (texture_ != nullptr) {
+    SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+  }
+  if (renderer_ != nullptr) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  SDL_Quit();
+}
+
+void WindowBackend::OpenPad(int deviceIndex) {
+  if (pad_ != nullptr || !SDL_IsGameController(deviceIndex)) {
+    return;
+  }
+  pad_ = SDL_GameControllerOpen(deviceIndex);
+}
+
+int WindowBackend::AttachmentNow() const {
+  if (attachment_) {
+    return *attachment_;
+  }
+  return pad_ != nullptr ? WPAD_EXP_NUNCHUK : WPAD_EXP_NONE;
+}
+
+void WindowBackend::UpdatePointerFromMouse(int x, int y) {
+  int windowW = 0, windowH = 0, outputW = 0, outputH = 0;
+  SDL_GetWindowSize(window_, &windowW, &windowH);
+  SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
+  // Mouse positions come in window units; the picture is laid out in output pixels.
+  const int px = windowW > 0 ? x * outputW / windowW : x;
+  const int py = windowH > 0 ? y * outputH / windowH : y;
+  const auto point = window::WindowToDrawing(px, py, window::Letterbox(outputW, outputH));
+  if (point) {
+    pointerX_ = point->x;
+    pointerY_ = point->y;
+  }
+  // Outside the picture the pointer stays where it last was.
+}
+
+void WindowBackend::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+  case SDL_QUIT:
+    ++powerPresses_;
+    break;
+  case SDL_WINDOWEVENT:
+    if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      hasFocus_ = false;
+    } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+      hasFocus_ = true;
+    } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+      SDL_ShowCursor(SDL_ENABLE);
+    } else if (event.window.event == SDL_WINDOWEVENT_ENTER) {
+      SDL_ShowCursor(SDL_DISABLE);
+    }
+    break;
+  case SDL_KEYDOWN: {
+    const SDL_Keycode key = event.key.keysym.sym;
+    const bool isAlt = (event.key.keysym.mod & KMOD_ALT) != 0;
+    if (key == SDLK_F11 || (isAlt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+      if (event.key.repeat == 0) {
+        ToggleFullscreen();
+      }
+    } else if (key == SDLK_F12) {
+      if (event.key.repeat == 0) {
+        SaveScreenshot();
+      }
+    } else if (key == SDLK_q) {
+      rollPerFrame_ = -kRollStepKey;
+    } else if (key == SDLK_e) {
+      rollPerFrame_ = kRollStepKey;
+    } else if (event.key.repeat == 0) {
+      Press(held_, window::ButtonsForKey(key));
+    }
+    break;
+  }
+  case SDL_KEYUP: {
+    const SDL_Keycode key = event.key.keysym.sym;
+    if (key == SDLK_q || key == SDLK_e) {
+      rollPerFrame_ = 0.0f;
+    } else {
+      Release(held_, window::ButtonsForKey(key));
+    }
+    break;
+  }
+  case SDL_MOUSEMOTION:
+    UpdatePointerFromMouse(event.motion.x, event.motion.y);
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+    UpdatePointerFromMouse(event.button.x, event.button.y);
+    Press(held_, window::ButtonsForMouse(event.button.button));
+    break;
+  case SDL_MOUSEBUTTONUP:
+    Release(held_, window::ButtonsForMouse(event.button.button));
+    break;
+  case SDL_MOUSEWHEEL:
+    roll_ = std::clamp(roll_ + kRollStepWheel * static_cast<float>(event.wheel.y), -180.0f, 180.0f);
+    break;
+  case SDL_CONTROLLERDEVICEADDED:
+    OpenPad(event.cdevice.which);
+    break;
+  case SDL_CONTROLLERDEVICEREMOVED:
+    if (pad_ != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == event.cdevice.which) {
+      SDL_GameControllerClose(pad_);
+      pad_ = nullptr;
+      padHeld_ = 0;
+      stick_ = {};
+      aimX_ = aimY_ = 0.0f;
+    }
+    break;
+  case SDL_CONTROLLERBUTTONDOWN:
+    Press(padHeld_, window::ButtonsForPad(static_cast<SDL_GameControllerButton>(event.cbutton.button),
+                                          AttachmentNow() == WPAD_EXP_CLASSIC));
+    break;
+  case SDL_CONTROLLERBUTTONUP:
+    Release(padHeld_, window::ButtonsForPad(static_cast<SDL_GameControllerButton>(event.cbutton.button),
+                                            AttachmentNow() == WPAD_EXP_CLASSIC));
+    break;
+  case SDL_CONTROLLERAXISMOTION: {
+    if (pad_ == nullptr) {
+      break;
+    }
+    auto axis = [this](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(pad_, a) / 32767.0f; };
+    stick_ = window::StickFromAxes(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_LEFTY));
+    const window::Stick aim = window::StickFromAxes(axis(SDL_CONTROLLER_AXIS_RIGHTX), axis(SDL_CONTROLLER_AXIS_RIGHTY));
+    const double radians = aim.angle * M_PI / 180.0;
+    aimX_ = static_cast<float>(std::sin(radians) * aim.magnitude);
+    aimY_ = static_cast<float>(-std::cos(radians) * aim.magnitude);
+    // The triggers are the remote's B, so a couch player can aim and shoot with the pad alone.
+    const bool isTriggerDown = axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 0.5f;
+    if (isTriggerDown && !isTriggerHeld_) {
+      Press(padHeld_, WPAD_BUTTON_B);
+    } else if (!isTriggerDown && isTriggerHeld_) {
+      Release(padHeld_, WPAD_BUTTON_B);
+    }
+    isTriggerHeld_ = isTriggerDown;
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+void WindowBackend::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    HandleEvent(event);
+  }
+}
+
+void WindowBackend::PollInput(uint64_t frame) {
+  PumpEvents();
+  RemoteInput& remote = Input().remote[0];
+  remote.connected = true;
+  roll_ = std::clamp(roll_ + rollPerFrame_, -180.0f, 180.0f);
+  if (aimX_ != 0.0f || aimY_ != 0.0f) {
+    pointerX_ = std::clamp(pointerX_ + aimX_ * kPadAimSpeed, 0.0f, 639.0f);
+    pointerY_ = std::clamp(pointerY_ + aimY_ * kPadAimSpeed, -37.0f, 510.0f);
+  }
+  remote.x = pointerX_;
+  remote.y = pointerY_;
+  remote.roll = roll_;
+  // A tap is held for this one scan and lifted at the next.
+  remote.held = held_ | padHeld_ | tapped_;
+  pressed_ = 0;
+  tapped_ = 0;
+  remote.attachment = AttachmentNow();
+  remote.stickAngle = stick_.angle;
+  remote.stickMagnitude = stick_.magnitude;
+  remote.powerPresses += powerPresses_;
+  powerPresses_ = 0;
+  if (isRecording_) {
+    Record(frame);
+  }
+}
+
+void WindowBackend::Record(uint64_t frame) {
+  for (const std::string& line : DescribeInputChange(frame, recorded_, Input())) {
+    record_ << line << '\n';
+  }
+  record_.flush();
+  recorded_ = Input();
+  // Power presses are consumed by the scan; what was written stands for them.
+  for (auto& remote : recorded_.remote) {
+    remote.powerPresses = 0;
+  }
+}
+
+void WindowBackend::Present(const uint8_t* rgba, int width, int height, uint64_t /*frame*/) {
+  if (width == kScreenWidth && height == kScreenHeight && rgba != nullptr) {
+    std::copy(rgba, rgba + picture_.size(), picture_.begin());
+    hasPicture_ = true;
+  }
+  ShowPicture(false);
+}
+
+void WindowBackend::ShowPicture(bool isPaused) {
+  std::vector<uint8_t> shown;
+  const uint8_t* pixels = picture_.data();
+  if (isPaused) {
+    // Dimmed picture with the word in the middle.
+    shown = picture_;
+    for (size_t i = 0; i < shown.size(); i += 4) {
+      for (int c = 0; c < 3; ++c) {
+        shown[i + c] = static_cast<uint8_t>(shown[i + c] * 2 / 5);
+      }
+    }
+    constexpr int kDot = 6;
+    const int glyphWidth = static_cast<int>(std::char_traits<char>::length(kPausedGlyphs[0]));
+    const int left = (kScreenWidth - glyphWidth * kDot) / 2;
+    const int top = (kScreenHeight - 7 * kDot) / 2;
+    for (int gy = 0; gy < 7; ++gy) {
+      for (int gx = 0; gx < glyphWidth; ++gx) {
+        if (kPausedGlyphs[gy][gx] != '#') {
+          continue;
+        }
+        for (int y = 0; y < kDot; ++y) {
+          for (int x = 0; x < kDot; ++x) {
+            uint8_t* p = &shown[(static_cast<size_t>(top + gy * kDot + y) * kScreenWidth + left + gx * kDot + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+          }
+        }
+      }
+    }
+    pixels = shown.data();
+  }
+  SDL_UpdateTexture(texture_, nullptr, pixels, kScreenWidth * 4);
+  int outputW = 0, outputH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
+  const window::Rect r = window::Letterbox(outputW, outputH);
+  const SDL_Rect dst{r.x, r.y, r.w, r.h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowBackend::WaitRetrace() {
+  PumpEvents();
+  if (!hasFocus_) {
+    // No frame counts while the player is away; the game resumes where it was.
+    ShowPicture(true);
+    while (!hasFocus_ && powerPresses_ == 0) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 100) != 0) {
+        HandleEvent(event);
+      }
+    }
+    ShowPicture(false);
+    nextRetrace_ = NowSeconds(counterFrequency_);
+  }
+  nextRetrace_ += kFramePeriodSeconds;
+  double now = NowSeconds(counterFrequency_);
+  if (now > nextRetrace_ + 4 * kFramePeriodSeconds) {
+    // Far behind (a stall, a debugger): start pacing afresh instead of racing.
+    nextRetrace_ = now;
+    return;
+  }
+  while (now < nextRetrace_) {
+    const double remaining = nextRetrace_ - now;
+    if (remaining > 0.002) {
+      SDL_Delay(static_cast<Uint32>((remaining - 0.0015) * 1000.0));
+    }
+    now = NowSeconds(counterFrequency_);
+  }
+}
+
+void WindowBackend::Rumble(int chan, bool isOn) {
+  if (chan != 0 || pad_ == nullptr) {
+    return;
+  }
+  // Long enough to bridge frames; switching off stops it at once.
+  SDL_GameControllerRumble(pad_, isOn ? 0x6000 : 0, isOn ? 0xA000 : 0, isOn ? 1000 : 0);
+}
+
+void WindowBackend::ToggleFullscreen() {
+  isFullscreen_ = !isFullscreen_;
+  SDL_SetWindowFullscreen(window_, isFullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void WindowBackend::SaveScreenshot() {
+  if (!hasPicture_) {
+    return;
+  }
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char name[64];
+  std::strftime(name, sizeof name, "plinkhaven-%Y%m%d-%H%M%S", &local);
+  std::string path = options_.screenshotDir.empty() ? std::string() : options_.screenshotDir + "/";
+  path += name;
+  path += "-" + std::to_string(millis) + ".png";
+  Picture picture;
+  picture.rgba = picture_;
+  picture.width = kScreenWidth;
+  picture.height = kScreenHeight;
+  if (WritePng(path, picture)) {
+    std::fprintf(stderr, "plinkhaven: screenshot saved as %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "plinkhaven: could not save the screenshot %s\n", path.c_str());
+  }
+}
+
+} // namespace
+
+std::unique_ptr<Backend> CreateWindowBackend(const HostOptions& options) {
+  auto backend = std::make_unique<WindowBackend>(options);
+  std::string error;
+  if (!backend->Open(error)) {
+    std::fprintf(stderr, "plinkhaven: %s; run with --headless to play without a window\n", error.c_str());
+    std::exit(2);
+  }
+  return backend;
+}
+
+} // namespace host
