@@ -1,0 +1,727 @@
+// The graphics processor of the host console: a deterministic software
+// rasteriser for the state the sprite engine sets (see ogc/gx.h for what is
+// supported). Vertices are transformed in double precision, snapped to 1/256
+// pixel and drawn as triangles with a top-left fill rule and pixel centres at
+// +0.5; texture coordinates are affine. Depends on the texture cache and span
+// kernels (gx_internal.h) and on host/video.h for the drawing buffer view.
+//
+// Depth: quads of constant depth whose test is decided by the bounds of the
+// depth buffer (the engine's case: everything at depth 0 with LEQUAL) are drawn
+// without touching the depth buffer; their depth writes are remembered and
+// applied, in order, only when a later triangle needs the real depth values.
+#include "ogc/gx.h"
+
+#include "gx_internal.h"
+#include "host/host.h"
+#include "host/video.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace host::gx {
+namespace {
+
+constexpr int kWidth = host::kScreenWidth;
+constexpr int kHeight = host::kScreenHeight;
+constexpr uint32_t kMaxDepth = 0x00FFFFFF;
+// Snapped coordinates are limited to this many pixels from the origin, so that
+// the edge functions stay within 64-bit integers.
+constexpr double kCoordLimit = 1 << 21;
+// Texture coordinates beyond this many texels take the per-pixel path.
+constexpr double kTexLimit = 16384.0;
+
+struct Vertex {
+  float x = 0.0f, y = 0.0f;
+  uint32_t colour = 0xFFFFFFFF;
+  float s = 0.0f, t = 0.0f;
+};
+
+// A vertex ready to rasterise: snapped screen position and its attributes.
+struct ScreenVertex {
+  int64_t x = 0, y = 0; // 1/256 pixel
+  double depth = 0.0;   // 0 .. kMaxDepth
+  uint32_t colour = 0;
+  double s = 0.0, t = 0.0;
+};
+
+struct Edge {
+  int64_t a = 0, b = 0, c = 0; // E(x, y) = a x + b y + c in 1/256 pixel units
+  int64_t bias = 0;            // a centre with E >= bias is inside
+};
+
+// f(x, y) = base + dx * (x - x0) + dy * (y - y0) in pixels.
+struct Plane {
+  double base = 0.0, dx = 0.0, dy = 0.0;
+  double x0 = 0.0, y0 = 0.0;
+  double At(double x, double y) const { return base + dx * (x - x0) + dy * (y - y0); }
+};
+
+struct Triangle {
+  ScreenVertex v[3];
+  Edge edge[3];
+  int rowFirst = 0, rowLast = -1; // inclusive pixel rows
+};
+
+struct DepthWrite {
+  Triangle triangle;
+  uint32_t depth = 0;
+};
+
+struct State {
+  bool isInitialised = false;
+  std::vector<uint32_t> colour; // drawing buffer
+  std::vector<uint32_t> depth;  // materialised depth buffer
+  bool isDepthTouched = false;  // depth holds values written since the last clear
+  uint32_t depthFilledWith = kMaxDepth;
+  uint32_t depthMin = kMaxDepth, depthMax = kMaxDepth;
+  std::vector<DepthWrite> pendingDepth;
+
+  uint32_t clearColour = 0;
+  uint32_t clearDepth = kMaxDepth;
+
+  double vpX = 0, vpY = 0, vpW = kWidth, vpH = kHeight, vpNear = 0, vpFar = 1;
+  int scissorX = 0, scissorY = 0, scissorW = kWidth, scissorH = kHeight;
+  int scissorOffsetX = 0, scissorOffsetY = 0;
+
+  float posMtx[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  float projMtx[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  bool isOrthographic = true;
+
+  uint8_t tevMode = GX_MODULATE;
+  uint32_t texMap = GX_TEXMAP0;
+  uint32_t numTexGens = 1;
+
+  uint8_t blendType = GX_BM_BLEND;
+  uint8_t blendSrc = GX_BL_SRCALPHA;
+  uint8_t blendDst = GX_BL_INVSRCALPHA;
+  bool isAlphaUpdating = true;
+  bool isColourUpdating = true;
+
+  bool isDepthTesting = true;
+  uint8_t depthFunc = GX_LEQUAL;
+  bool isDepthUpdating = true;
+
+  GXTexObj boundTexture{};
+  bool isTextureBound = false;
+
+  uint8_t primitive = 0;
+  bool isInPrimitive = false;
+  std::vector<Vertex> vertices;
+};
+
+State gx;
+
+uint32_t ToPixel(GXColor c) {
+  return Pack(c.r, c.g, c.b, c.a);
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) {
+    --q;
+  }
+  return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+  return -FloorDiv(-a, b);
+}
+
+// Screen-space vertex from a vertex in drawing coordinates; false if the
+// position is not a finite number.
+bool ToScreen(const Vertex& in, ScreenVertex& out) {
+  double eye[3] = {};
+  for (int row = 0; row < 3; ++row) {
+    eye[row] = double{gx.posMtx[row][0]} * in.x + double{gx.posMtx[row][1]} * in.y + double{gx.posMtx[row][3]};
+  }
+  double clip[4] = {};
+  for (int row = 0; row < 4; ++row) {
+    clip[row] = double{gx.projMtx[row][0]} * eye[0] + double{gx.projMtx[row][1]} * eye[1] +
+                double{gx.projMtx[row][2]} * eye[2] + double{gx.projMtx[row][3]};
+  }
+  double w = gx.isOrthographic ? 1.0 : -eye[2];
+  if (w == 0.0) {
+    return false;
+  }
+  const double ndcX = clip[0] / w;
+  const double ndcY = clip[1] / w;
+  const double ndcZ = clip[2] / w;
+  const double sx = gx.vpX + (ndcX + 1.0) * gx.vpW * 0.5;
+  const double sy = gx.vpY + (1.0 - ndcY) * gx.vpH * 0.5;
+  if (!std::isfinite(sx) || !std::isfinite(sy)) {
+    return false;
+  }
+  out.x = std::llround(std::clamp(sx, -kCoordLimit, kCoordLimit) * 256.0);
+  out.y = std::llround(std::clamp(sy, -kCoordLimit, kCoordLimit) * 256.0);
+  // Clip depth runs from -1 (near) to 0 (far) in this processor's convention.
+  const double depth01 = gx.vpNear + (ndcZ + 1.0) * (gx.vpFar - gx.vpNear);
+  out.depth = std::isfinite(depth01) ? std::clamp(depth01, 0.0, 1.0) * kMaxDepth : kMaxDepth;
+  out.colour = in.colour;
+  out.s = in.s;
+  out.t = in.t;
+  return true;
+}
+
+Edge MakeEdge(const ScreenVertex& from, const ScreenVertex& to) {
+  Edge e;
+  e.a = from.y - to.y;
+  e.b = to.x - from.x;
+  e.c = -(e.a * from.x + e.b * from.y);
+  // Top-left rule: with this winding a left edge runs upwards and a top edge
+  // runs to the right along a row; pixel centres on other edges stay outside.
+  const bool isTopLeft = e.a > 0 || (e.a == 0 && e.b > 0);
+  e.bias = isTopLeft ? 0 : 1;
+  return e;
+}
+
+// Sets up edges and rows; false if the triangle covers no area.
+bool SetUp(Triangle& tri) {
+  const ScreenVertex* v = tri.v;
+  const int64_t area = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
+  if (area == 0) {
+    return false;
+  }
+  if (area < 0) {
+    std::swap(tri.v[1], tri.v[2]);
+  }
+  for (int i = 0; i < 3; ++i) {
+    tri.edge[i] = MakeEdge(tri.v[i], tri.v[(i + 1) % 3]);
+  }
+  const int64_t minY = std::min({v[0].y, v[1].y, v[2].y});
+  const int64_t maxY = std::max({v[0].y, v[1].y, v[2].y});
+  const int top = std::max(gx.scissorY - gx.scissorOffsetY, 0);
+  const int bottom = std::min(gx.scissorY - gx.scissorOffsetY + gx.scissorH, kHeight) - 1;
+  tri.rowFirst = static_cast<int>(std::clamp<int64_t>(CeilDiv(minY - 128, 256), top, bottom + 1));
+  tri.rowLast = static_cast<int>(std::clamp<int64_t>(FloorDiv(maxY - 128, 256), top - 1, bottom));
+  return true;
+}
+
+// The columns [first, last] of row whose centres are inside, clipped to the scissor.
+bool RowSpan(const Triangle& tri, int row, int& first, int& last) {
+  const int64_t yc = int64_t{row} * 256 + 128;
+  int64_t lo = std::max(gx.scissorX - gx.scissorOffsetX, 0);
+  int64_t hi = std::min(gx.scissorX - gx.scissorOffsetX + gx.scissorW, kWidth) - 1;
+  for (const Edge& e : tri.edge) {
+    // E(px) = a (256 px + 128) + b yc + c >= bias  <=>  256 a px >= r
+    const int64_t r = e.bias - e.b * yc - e.c - 128 * e.a;
+    if (e.a > 0) {
+      lo = std::max(lo, CeilDiv(r, 256 * e.a));
+    } else if (e.a < 0) {
+      hi = std::min(hi, FloorDiv(r, 256 * e.a));
+    } else if (r > 0) {
+      return false;
+    }
+    if (lo > hi) {
+      return false;
+    }
+  }
+  first = static_cast<int>(lo);
+  last = static_cast<int>(hi);
+  return true;
+}
+
+// The plane through the values a0, a1, a2 at the triangle's vertices.
+Plane MakePlane(const Triangle& tri, double a0, double a1, double a2) {
+  const ScreenVertex* v = tri.v;
+  const double x0 = v[0].x / 256.0, y0 = v[0].y / 256.0;
+  const double x1 = v[1].x / 256.0 - x0, y1 = v[1].y / 256.0 - y0;
+  const double x2 = v[2].x / 256.0 - x0, y2 = v[2].y / 256.0 - y0;
+  const double f0 = a0;
+  const double f1 = a1 - f0, f2 = a2 - f0;
+  const double det = x1 * y2 - x2 * y1;
+  Plane p;
+  p.base = f0;
+  p.x0 = x0;
+  p.y0 = y0;
+  p.dx = (f1 * y2 - f2 * y1) / det;
+  p.dy = (f2 * x1 - f1 * x2) / det;
+  return p;
+}
+
+bool IsDepthPassing(uint32_t fragment, uint32_t stored) {
+  switch (gx.depthFunc) {
+  case GX_NEVER:
+    return false;
+  case GX_LESS:
+    return fragment < stored;
+  case GX_EQUAL:
+    return fragment == stored;
+  case GX_LEQUAL:
+    return fragment <= stored;
+  case GX_GREATER:
+    return fragment > stored;
+  case GX_NEQUAL:
+    return fragment != stored;
+  case GX_GEQUAL:
+    return fragment >= stored;
+  default:
+    return true;
+  }
+}
+
+// Whether a fragment at depth d passes against every value the depth buffer may hold.
+bool IsDepthPassingEverywhere(uint32_t d) {
+  return IsDepthPassing(d, gx.depthMin) && IsDepthPassing(d, gx.depthMax);
+}
+
+// The depth test is monotone in the stored value for every function but EQUAL
+// and NEQUAL; those two are decided by the bounds only when they coincide.
+bool IsDepthDecidedByBounds() {
+  return gx.depthFunc != GX_EQUAL && gx.depthFunc != GX_NEQUAL ? true : gx.depthMin == gx.depthMax;
+}
+
+void MaterialiseDepth() {
+  for (const DepthWrite& write : gx.pendingDepth) {
+    for (int row = write.triangle.rowFirst; row <= write.triangle.rowLast; ++row) {
+      int first = 0, last = -1;
+      if (RowSpan(write.triangle, row, first, last)) {
+        uint32_t* line = gx.depth.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
+        std::fill(line + first, line + last + 1, write.depth);
+      }
+    }
+    gx.isDepthTouched = true;
+  }
+  gx.pendingDepth.clear();
+}
+
+uint32_t BlendFactor(uint8_t factor, uint32_t src, uint32_t dst, int c, bool isSource) {
+  switch (factor) {
+  case GX_BL_ZERO:
+    return 0;
+  case GX_BL_ONE:
+    return 255;
+  case GX_BL_SRCCLR: // as a source factor this names the destination colour
+    return Channel(isSource ? dst : src, c);
+  case GX_BL_INVSRCCLR:
+    return 255 - Channel(isSource ? dst : src, c);
+  case GX_BL_SRCALPHA:
+    return Channel(src, 3);
+  case GX_BL_INVSRCALPHA:
+    return 255 - Channel(src, 3);
+  case GX_BL_DSTALPHA:
+    return Channel(dst, 3);
+  case GX_BL_INVDSTALPHA:
+    return 255 - Channel(dst, 3);
+  default:
+    return 255;
+  }
+}
+
+// The full pixel pipeline past the texture stage: blending and write masks.
+uint32_t BlendGeneric(uint32_t src, uint32_t dst) {
+  uint32_t out = src;
+  if (gx.blendType == GX_BM_BLEND) {
+    if (gx.blendSrc == GX_BL_SRCALPHA && gx.blendDst == GX_BL_INVSRCALPHA) {
+      out = BlendNormal(src, dst);
+    } else if (gx.blendSrc == GX_BL_SRCALPHA && gx.blendDst == GX_BL_ONE) {
+      out = BlendAdd(src, dst);
+    } else {
+      out = 0;
+      for (int c = 0; c < 4; ++c) {
+        // Alpha blends like a colour channel whose source value is 255.
+        const uint32_t s = c == 3 ? 255 : Channel(src, c);
+        const uint32_t value = Div255(s * BlendFactor(gx.blendSrc, src, dst, c, true) +
+                                      Channel(dst, c) * BlendFactor(gx.blendDst, src, dst, c, false));
+        out |= std::min<uint32_t>(value, 255) << (8 * c);
+      }
+    }
+  } else if (gx.blendType == GX_BM_SUBTRACT) {
+    out = 0;
+    for (int c = 0; c < 4; ++c) {
+      const uint32_t s = Channel(src, c), d = Channel(dst, c);
+      out |= (d > s ? d - s : 0) << (8 * c);
+    }
+  }
+  const uint32_t keepMask = (gx.isColourUpdating ? 0u : 0x00FFFFFFu) | (gx.isAlphaUpdating ? 0u : 0xFF000000u);
+  return (out & ~keepMask) | (dst & keepMask);
+}
+
+int32_t ToFixed(double texels) {
+  return static_cast<int32_t>(std::llround(std::clamp(texels, -kTexLimit, kTexLimit) * kFixedOne));
+}
+
+// Draws one set-up triangle with the current state.
+void Rasterise(Triangle& tri, const Texture* tex) {
+  const bool isTextured = tex && gx.tevMode != GX_PASSCLR && gx.numTexGens > 0 && gx.texMap != GX_TEXMAP_NULL;
+  const bool isConstantColour = tri.v[0].colour == tri.v[1].colour && tri.v[0].colour == tri.v[2].colour;
+  const bool isConstantDepth = std::lround(tri.v[0].depth) == std::lround(tri.v[1].depth) &&
+                               std::lround(tri.v[0].depth) == std::lround(tri.v[2].depth);
+  const uint32_t flatDepth = static_cast<uint32_t>(std::lround(tri.v[0].depth));
+
+  // Depth: decide the whole triangle at once when the bounds allow it.
+  bool isDepthPerPixel = false;
+  if (gx.isDepthTesting) {
+    if (isConstantDepth && IsDepthDecidedByBounds()) {
+      if (!IsDepthPassingEverywhere(flatDepth)) {
+        if (!IsDepthPassing(flatDepth, gx.depthMin) && !IsDepthPassing(flatDepth, gx.depthMax) &&
+            gx.depthFunc != GX_EQUAL && gx.depthFunc != GX_NEQUAL) {
+          return; // fails everywhere
+        }
+        isDepthPerPixel = true;
+      }
+    } else {
+      isDepthPerPixel = true;
+    }
+  }
+  if (isDepthPerPixel) {
+    MaterialiseDepth();
+  } else if (gx.isDepthTesting && gx.isDepthUpdating) {
+    gx.pendingDepth.push_back(DepthWrite{tri, flatDepth});
+    gx.depthMin = std::min(gx.depthMin, flatDepth);
+    gx.depthMax = std::max(gx.depthMax, flatDepth);
+  }
+
+  const double texW = tex ? tex->width : 1;
+  const double texH = tex ? tex->height : 1;
+  const ScreenVertex* v = tri.v;
+  Plane planeU = MakePlane(tri, v[0].s, v[1].s, v[2].s);
+  Plane planeV = MakePlane(tri, v[0].t, v[1].t, v[2].t);
+  // In texel units with the texel centres on whole numbers.
+  for (Plane* p : {&planeU, &planeV}) {
+    const double size = p == &planeU ? texW : texH;
+    p->base = p->base * size - 0.5;
+    p->dx *= size;
+    p->dy *= size;
+  }
+
+  const bool isFastBlend =
+      gx.blendType == GX_BM_NONE || (gx.blendType == GX_BM_BLEND && gx.blendSrc == GX_BL_SRCALPHA &&
+                                     (gx.blendDst == GX_BL_INVSRCALPHA || gx.blendDst == GX_BL_ONE));
+  const bool isFast = isTextured && gx.tevMode == GX_MODULATE && isConstantColour && !isDepthPerPixel && isFastBlend &&
+                      gx.isColourUpdating && gx.isAlphaUpdating;
+  Span span;
+  span.colour = tri.v[0].colour;
+  span.isBilinear = gx.boundTexture.magFilter != GX_NEAR;
+  span.blend = gx.blendType == GX_BM_NONE         ? BlendKind::Replace
+               : gx.blendDst == GX_BL_INVSRCALPHA ? BlendKind::Normal
+                                                  : BlendKind::Add;
+
+  Plane planeColour[4];
+  Plane planeDepth;
+  if (!isConstantColour) {
+    for (int c = 0; c < 4; ++c) {
+      planeColour[c] = MakePlane(tri, Channel(v[0].colour, c), Channel(v[1].colour, c), Channel(v[2].colour, c));
+    }
+  }
+  if (isDepthPerPixel) {
+    planeDepth = MakePlane(tri, v[0].depth, v[1].depth, v[2].depth);
+  }
+
+  for (int row = tri.rowFirst; row <= tri.rowLast; ++row) {
+    int first = 0, last = -1;
+    if (!RowSpan(tri, row, first, last)) {
+      continue;
+    }
+    const double yc = row + 0.5;
+    uint32_t* line = gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
+    const double uFirst = planeU.At(first + 0.5, yc), uLast = planeU.At(last + 0.5, yc);
+    const double vFirst = planeV.At(first + 0.5, yc), vLast = planeV.At(last + 0.5, yc);
+    const bool isInRange = std::max({std::abs(uFirst), std::abs(uLast), std::abs(vFirst), std::abs(vLast)}) < kTexLimit;
+    if (isFast && isInRange) {
+      span.dst = line + first;
+      span.count = last - first + 1;
+      span.u = ToFixed(uFirst);
+      span.v = ToFixed(vFirst);
+      span.du = ToFixed(planeU.dx);
+      span.dv = ToFixed(planeV.dx);
+      DrawSpan(*tex, span);
+      continue;
+    }
+    // The general path: one pixel at a time, every attribute from its plane.
+    for (int px = first; px <= last; ++px) {
+      const double xc = px + 0.5;
+      if (isDepthPerPixel) {
+        uint32_t& stored = gx.depth[static_cast<std::size_t>(row) * kWidth + px];
+        const auto d = static_cast<uint32_t>(std::clamp(std::lround(planeDepth.At(xc, yc)), 0L, long{kMaxDepth}));
+        if (!IsDepthPassing(d, stored)) {
+          continue;
+        }
+        if (gx.isDepthUpdating) {
+          stored = d;
+          gx.depthMin = std::min(gx.depthMin, d);
+          gx.depthMax = std::max(gx.depthMax, d);
+          gx.isDepthTouched = true;
+        }
+      }
+      uint32_t colour = span.colour;
+      if (!isConstantColour) {
+        colour = 0;
+        for (int c = 0; c < 4; ++c) {
+          const long value = std::clamp(std::lround(planeColour[c].At(xc, yc)), 0L, 255L);
+          colour |= static_cast<uint32_t>(value) << (8 * c);
+        }
+      }
+      uint32_t src = colour;
+      if (isTextured) {
+        const int32_t uFixed = ToFixed(planeU.At(xc, yc));
+        const int32_t vFixed = ToFixed(planeV.At(xc, yc));
+        const uint32_t texel =
+            span.isBilinear ? SampleBilinear(*tex, uFixed, vFixed) : SampleNearest(*tex, uFixed, vFixed);
+        src = gx.tevMode == GX_REPLACE ? texel : Modulate(texel, colour);
+      }
+      line[px] = BlendGeneric(src, line[px]);
+    }
+  }
+}
+
+void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const Texture* tex) {
+  Triangle tri;
+  tri.v[0] = a;
+  tri.v[1] = b;
+  tri.v[2] = c;
+  if (SetUp(tri) && tri.rowFirst <= tri.rowLast) {
+    Rasterise(tri, tex);
+  }
+}
+
+void DrawPrimitive() {
+  if (!gx.isInitialised) {
+    return;
+  }
+  int groupSize = 0;
+  if (gx.primitive == GX_QUADS) {
+    groupSize = 4;
+  } else if (gx.primitive == GX_TRIANGLES) {
+    groupSize = 3;
+  } else {
+    return; // other primitives are not drawn
+  }
+  const Texture* tex = nullptr;
+  if (gx.isTextureBound) {
+    tex = AcquireTexture(gx.boundTexture.image, gx.boundTexture.width, gx.boundTexture.height, gx.boundTexture.format);
+    if (!tex) {
+      return; // an unsupported texture draws nothing
+    }
+  }
+  const std::size_t groups = gx.vertices.size() / groupSize;
+  for (std::size_t g = 0; g < groups; ++g) {
+    ScreenVertex sv[4];
+    bool isValid = true;
+    for (int i = 0; i < groupSize; ++i) {
+      isValid = isValid && ToScreen(gx.vertices[g * groupSize + i], sv[i]);
+    }
+    if (!isValid) {
+      continue;
+    }
+    DrawTriangle(sv[0], sv[1], sv[2], tex);
+    if (groupSize == 4) {
+      DrawTriangle(sv[0], sv[2], sv[3], tex);
+    }
+  }
+}
+
+} // namespace
+} // namespace host::gx
+
+using host::gx::gx;
+
+void GX_Init(void*, u32) {
+  using namespace host::gx;
+  gx = State{};
+  gx.colour.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  gx.depth.assign(static_cast<std::size_t>(kWidth) * kHeight, kMaxDepth);
+  gx.isInitialised = true;
+  ResetTextureCache();
+}
+
+void GX_SetCopyClear(GXColor color, u32 zvalue) {
+  gx.clearColour = host::gx::ToPixel(color);
+  gx.clearDepth = std::min<u32>(zvalue, host::gx::kMaxDepth);
+}
+
+f32 GX_GetYScaleFactor(u16 efbHeight, u16 xfbHeight) {
+  return efbHeight == 0 ? 1.0f : static_cast<f32>(xfbHeight) / static_cast<f32>(efbHeight);
+}
+
+u32 GX_SetDispCopyYScale(f32 yscale) {
+  // The one mode copies line for line.
+  return static_cast<u32>(std::lround(host::kScreenHeight * (std::isfinite(yscale) ? yscale : 1.0f)));
+}
+
+void GX_SetViewport(f32 xOrig, f32 yOrig, f32 wd, f32 ht, f32 nearZ, f32 farZ) {
+  gx.vpX = xOrig;
+  gx.vpY = yOrig;
+  gx.vpW = wd;
+  gx.vpH = ht;
+  gx.vpNear = nearZ;
+  gx.vpFar = farZ;
+}
+
+void GX_SetScissor(u32 xOrigin, u32 yOrigin, u32 wd, u32 ht) {
+  const auto limit = [](u32 value) { return static_cast<int>(std::min<u32>(value, 1u << 16)); };
+  gx.scissorX = limit(xOrigin);
+  gx.scissorY = limit(yOrigin);
+  gx.scissorW = limit(wd);
+  gx.scissorH = limit(ht);
+}
+
+void GX_SetScissorBoxOffset(s32 xoffset, s32 yoffset) {
+  gx.scissorOffsetX = std::clamp(xoffset, -(1 << 16), 1 << 16);
+  gx.scissorOffsetY = std::clamp(yoffset, -(1 << 16), 1 << 16);
+}
+
+void GX_SetDispCopySrc(u16, u16, u16, u16) {}
+void GX_SetDispCopyDst(u16, u16) {}
+void GX_SetCopyFilter(u8, u8[12][2], u8, u8[7]) {}
+void GX_SetFieldMode(u8, u8) {}
+void GX_SetPixelFmt(u8, u8) {}
+void GX_SetCullMode(u8) {}
+void GX_SetDispCopyGamma(u8) {}
+
+void GX_CopyDisp(void* dest, u8 clear) {
+  using namespace host::gx;
+  if (!gx.isInitialised) {
+    return;
+  }
+  if (dest) {
+    // Framebuffers have no alpha: the copy is opaque.
+    auto* out = static_cast<uint32_t*>(dest);
+    const uint32_t* in = gx.colour.data();
+    for (std::size_t i = 0; i < gx.colour.size(); ++i) {
+      out[i] = in[i] | 0xFF000000u;
+    }
+  }
+  if (clear) {
+    std::fill(gx.colour.begin(), gx.colour.end(), gx.clearColour);
+    if (gx.isDepthTouched || gx.depthFilledWith != gx.clearDepth) {
+      std::fill(gx.depth.begin(), gx.depth.end(), gx.clearDepth);
+      gx.depthFilledWith = gx.clearDepth;
+    }
+    gx.isDepthTouched = false;
+    gx.pendingDepth.clear();
+    gx.depthMin = gx.depthMax = gx.clearDepth;
+  }
+}
+
+void GX_ClearVtxDesc() {}
+void GX_SetVtxDesc(u8, u8) {}
+void GX_SetVtxAttrFmt(u8, u32, u32, u32, u32) {}
+void GX_SetNumChans(u8) {}
+void GX_SetChanCtrl(s32, u8, u8, u8, u8, u8, u8) {}
+void GX_SetNumTexGens(u32 nr) {
+  gx.numTexGens = nr;
+}
+void GX_SetTevOp(u8, u8 mode) {
+  gx.tevMode = mode;
+}
+void GX_SetTevOrder(u8, u8, u32 texmap, u8) {
+  gx.texMap = texmap;
+}
+void GX_SetTexCoordGen(u16, u32, u32, u32) {}
+
+void GX_InvalidateTexAll() {
+  host::gx::InvalidateTextures();
+}
+
+void GX_LoadPosMtxImm(Mtx mt, u32) {
+  std::memcpy(gx.posMtx, mt, sizeof gx.posMtx);
+}
+
+void GX_LoadProjectionMtx(Mtx44 mt, u8 type) {
+  std::memcpy(gx.projMtx, mt, sizeof gx.projMtx);
+  gx.isOrthographic = type == GX_ORTHOGRAPHIC;
+}
+
+void GX_SetBlendMode(u8 type, u8 src_fact, u8 dst_fact, u8) {
+  gx.blendType = type;
+  gx.blendSrc = src_fact;
+  gx.blendDst = dst_fact;
+}
+
+void GX_SetAlphaUpdate(u8 enable) {
+  gx.isAlphaUpdating = enable != 0;
+}
+void GX_SetColorUpdate(u8 enable) {
+  gx.isColourUpdating = enable != 0;
+}
+
+void GX_SetZMode(u8 enable, u8 func, u8 update_enable) {
+  gx.isDepthTesting = enable != 0;
+  gx.depthFunc = func;
+  gx.isDepthUpdating = update_enable != 0;
+}
+
+void GX_DrawDone() {}
+void GX_AbortFrame() {}
+void GX_Flush() {}
+
+void GX_InitTexObj(GXTexObj* obj, void* img_ptr, u16 wd, u16 ht, u8 fmt, u8 wrap_s, u8 wrap_t, u8 mipmap) {
+  if (!obj) {
+    return;
+  }
+  *obj = GXTexObj{};
+  obj->image = img_ptr;
+  obj->width = wd;
+  obj->height = ht;
+  obj->format = fmt;
+  obj->wrapS = wrap_s;
+  obj->wrapT = wrap_t;
+  obj->mipmap = mipmap;
+  obj->minFilter = GX_LINEAR;
+  obj->magFilter = GX_LINEAR;
+}
+
+void GX_InitTexObjLOD(GXTexObj* obj, u8 minfilt, u8 magfilt, f32, f32, f32, u8, u8, u8) {
+  if (!obj) {
+    return;
+  }
+  obj->minFilter = minfilt;
+  obj->magFilter = magfilt;
+}
+
+void GX_LoadTexObj(GXTexObj* obj, u8 mapid) {
+  if (!obj || mapid != GX_TEXMAP0) {
+    return;
+  }
+  gx.boundTexture = *obj;
+  gx.isTextureBound = true;
+}
+
+void GX_Begin(u8 primitive, u8, u16 vtxcnt) {
+  gx.primitive = primitive;
+  gx.isInPrimitive = true;
+  gx.vertices.clear();
+  gx.vertices.reserve(vtxcnt);
+}
+
+void GX_Position2f32(f32 x, f32 y) {
+  host::gx::Vertex v;
+  if (!gx.vertices.empty()) {
+    v = gx.vertices.back(); // attributes not sent again keep their last value
+  }
+  v.x = x;
+  v.y = y;
+  gx.vertices.push_back(v);
+}
+
+void GX_Color4u8(u8 r, u8 g, u8 b, u8 a) {
+  if (!gx.vertices.empty()) {
+    gx.vertices.back().colour = host::gx::Pack(r, g, b, a);
+  }
+}
+
+void GX_TexCoord2f32(f32 s, f32 t) {
+  if (!gx.vertices.empty()) {
+    gx.vertices.back().s = s;
+    gx.vertices.back().t = t;
+  }
+}
+
+void GX_End() {
+  if (gx.isInPrimitive) {
+    host::gx::DrawPrimitive();
+  }
+  gx.isInPrimitive = false;
+  gx.vertices.clear();
+}
+
+namespace host {
+
+const uint8_t* DrawingBuffer() {
+  return gx::gx.isInitialised ? reinterpret_cast<const uint8_t*>(gx::gx.colour.data()) : nullptr;
+}
+
+} // namespace host

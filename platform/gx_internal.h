@@ -1,0 +1,150 @@
+// Private to platform/: the pieces of the software graphics processor that its
+// source files share (texture cache, pixel arithmetic, span kernels).
+//
+// Pixels are packed in a uint32_t as they lie in memory, bytes r, g, b, a; the
+// host is little-endian, so r is the low byte.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+static_assert(std::endian::native == std::endian::little, "pixel packing assumes a little-endian host");
+
+namespace host::gx {
+
+// ---- Texture cache -------------------------------------------------------
+
+// One texture untiled into linear RGBA with a one-texel border that repeats the
+// edge texels, so that clamped bilinear reads need no per-texel bounds checks.
+// texel(x, y) for x in -1..width and y in -1..height is origin[y * pitch + x].
+struct Texture {
+  const uint32_t* origin = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  bool isOpaque = false; // every texel has alpha 255
+};
+
+// The cached copy of the RGBA8-tiled texture at image (width x height), untiled
+// from memory now if it is not cached. Null for an unsupported texture (other
+// formats, a null image, a size of 0 or above 1024). Valid until the next
+// InvalidateTextures or ResetTextureCache.
+const Texture* AcquireTexture(const void* image, int width, int height, int format);
+// Memory in [start, start + len) may have been written: cached textures in it
+// are read afresh after the next InvalidateTextures.
+void NoteMemoryFlushed(const void* start, std::size_t len);
+// Drops the cached copies of textures whose memory was flushed since untiling.
+void InvalidateTextures();
+// Empties the cache completely.
+void ResetTextureCache();
+
+// ---- Pixel arithmetic ----------------------------------------------------
+
+// round(x / 255) for any x >= 0 (halves cannot occur: 255 is odd).
+constexpr uint32_t Div255(uint32_t x) {
+  return (x + 127) / 255;
+}
+
+constexpr uint32_t Channel(uint32_t pixel, int c) {
+  return (pixel >> (8 * c)) & 0xFF;
+}
+
+constexpr uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return r | g << 8 | b << 16 | a << 24;
+}
+
+// Texture coordinates in 16.16 fixed point, in texel units with the texel
+// centres on whole numbers (u = s * width - 0.5).
+constexpr int32_t kFixedOne = 1 << 16;
+
+// Bilinear weights use the top 8 bits of the fraction; the horizontal pairs are
+// blended first and rounded to 8 bits, then the vertical pair.
+inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t f) {
+  return (a * (256 - f) + b * f + 128) >> 8;
+}
+
+// The texel at fixed-point (u, v), clamped to the texture's edges.
+inline uint32_t SampleNearest(const Texture& tex, int32_t u, int32_t v) {
+  int32_t x = (u + kFixedOne / 2) >> 16;
+  int32_t y = (v + kFixedOne / 2) >> 16;
+  x = x < 0 ? 0 : (x >= tex.width ? tex.width - 1 : x);
+  y = y < 0 ? 0 : (y >= tex.height ? tex.height - 1 : y);
+  return tex.origin[y * tex.pitch + x];
+}
+
+// The four texels around fixed-point (u, v) blended; outside the texture the
+// edge texels repeat.
+inline uint32_t SampleBilinear(const Texture& tex, int32_t u, int32_t v) {
+  const int32_t maxU = (tex.width - 1) * kFixedOne;
+  const int32_t maxV = (tex.height - 1) * kFixedOne;
+  u = u < -kFixedOne ? -kFixedOne : (u > maxU ? maxU : u);
+  v = v < -kFixedOne ? -kFixedOne : (v > maxV ? maxV : v);
+  const int32_t x = u >> 16;
+  const int32_t y = v >> 16;
+  const uint32_t fu = static_cast<uint32_t>(u >> 8) & 0xFF;
+  const uint32_t fv = static_cast<uint32_t>(v >> 8) & 0xFF;
+  const uint32_t* row0 = tex.origin + y * tex.pitch + x;
+  const uint32_t* row1 = row0 + tex.pitch;
+  uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t top = Lerp8(Channel(row0[0], c), Channel(row0[1], c), fu);
+    const uint32_t bottom = Lerp8(Channel(row1[0], c), Channel(row1[1], c), fu);
+    out |= Lerp8(top, bottom, fv) << (8 * c);
+  }
+  return out;
+}
+
+// Texel times vertex colour, channel by channel.
+inline uint32_t Modulate(uint32_t texel, uint32_t colour) {
+  uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) {
+    out |= Div255(Channel(texel, c) * Channel(colour, c)) << (8 * c);
+  }
+  return out;
+}
+
+// Normal blending: colour src * a + dst * (1 - a); alpha a + dst_a * (1 - a).
+inline uint32_t BlendNormal(uint32_t src, uint32_t dst) {
+  const uint32_t a = Channel(src, 3);
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    out |= Div255(Channel(src, c) * a + Channel(dst, c) * (255 - a)) << (8 * c);
+  }
+  return out | Div255(255 * a + Channel(dst, 3) * (255 - a)) << 24;
+}
+
+// Additive blending: colour dst + src * a; alpha dst_a + a; both saturate at 255.
+inline uint32_t BlendAdd(uint32_t src, uint32_t dst) {
+  const uint32_t a = Channel(src, 3);
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    const uint32_t sum = Channel(dst, c) + Div255(Channel(src, c) * a);
+    out |= (sum > 255 ? 255 : sum) << (8 * c);
+  }
+  const uint32_t alpha = Channel(dst, 3) + a;
+  return out | (alpha > 255 ? 255 : alpha) << 24;
+}
+
+// ---- Span kernels --------------------------------------------------------
+
+enum class BlendKind { Replace, Normal, Add };
+
+// One run of pixels on a row with a constant vertex colour, the modulate stage,
+// colour and alpha writes on and no depth test to make: the common case of
+// every sprite. The texture coordinates of pixel i are (u + i * du, v + i * dv).
+struct Span {
+  uint32_t* dst = nullptr;
+  int count = 0;
+  int32_t u = 0, v = 0, du = 0, dv = 0;
+  uint32_t colour = 0xFFFFFFFF;
+  bool isBilinear = true;
+  BlendKind blend = BlendKind::Normal;
+};
+
+// Shades and writes one span; the vector and scalar paths give identical pixels.
+void DrawSpan(const Texture& tex, const Span& span);
+// The portable one-pixel-at-a-time path, the reference for DrawSpan.
+void DrawSpanScalar(const Texture& tex, const Span& span);
+
+} // namespace host::gx
