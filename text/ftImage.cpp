@@ -1,0 +1,61 @@
+// The text canvas: formatting into a bounded buffer, then the glyph renderer
+// drawing into the canvas's pixel array.
+#include "ftImage.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// One printf's formatted text, terminator included.
+constexpr size_t kFormatBufferSize = 1024;
+
+} // namespace
+
+ftImage::ftImage(unsigned width, unsigned height)
+    : rgbaImage(width, height), _width(static_cast<int>(width)), _height(static_cast<int>(height)) {
+  clear();
+  setColor(Color(255, 255, 255));
+}
+
+void ftImage::setFont(const u8* fontbuf, u32 fontsize) {
+  font.setFont(fontbuf, fontsize);
+}
+
+void ftImage::setSize(int s) {
+  font.setSize(s);
+}
+
+void ftImage::setColor(Color c) {
+  font.setColor(c);
+}
+
+void ftImage::printf(const char* fmt, ...) {
+  alignas(32) char buffer[kFormatBufferSize] = {};
+  va_list args;
+  va_start(args, fmt);
+  // Bounded: longer text is cut at kFormatBufferSize - 1 characters, never written
+  // past the buffer.
+  std::vsnprintf(buffer, sizeof buffer, fmt, args);
+  va_end(args);
+  font.setBuffer(reinterpret_cast<uint8_t*>(_RGBApixels), _width, _height);
+  font.renderSimple(buffer);
+}
+
+void ftImage::clear() {
+  if (_RGBApixels == nullptr) {
+    return;
+  }
+  // Rows are contiguous, so the GetWidth() x GetHeight() picture is one run.
+  const size_t count = static_cast<size_t>(GetWidth()) * static_cast<size_t>(GetHeight());
+  std::fill_n(_RGBApixels, count, pixel(0, 0, 0, 0));
+}
+
+void ftImage::reset() {
+  font.reset();
+}
+
+void ftImage::flush() {
+  rgbaImage::_Flush();
+}
