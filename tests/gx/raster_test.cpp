@@ -1,0 +1,477 @@
+// The host graphics processor drawn into directly: which pixels a quad covers,
+// where the engine's drawing coordinates land, sampling, the texture stage,
+// blending, depth, the texture cache and the display copy. Exact pixels.
+#include "gx_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace gxtest;
+
+const Rgba kWhite{255, 255, 255, 255};
+const Rgba kBlack{0, 0, 0, 255};
+
+class Raster : public ::testing::Test {
+protected:
+  void SetUp() override { InitEngineState(); }
+};
+
+// ---- Coverage: pixel centres at +0.5, top-left fill rule ----
+
+struct CoverageCase {
+  const char* name;
+  f32 x0, y0, x1, y1;
+  Coverage expected;
+};
+
+class QuadCoverage : public Raster, public ::testing::WithParamInterface<CoverageCase> {};
+
+TEST_P(QuadCoverage, CoversExactlyTheCentresInside) {
+  const CoverageCase& c = GetParam();
+  auto tex = SolidTexture(kWhite);
+  Bind(*tex);
+  DrawQuad(c.x0, c.y0, c.x1, c.y1);
+  const Coverage got = CoverageOfDrawing();
+  EXPECT_EQ(got.count, c.expected.count);
+  EXPECT_EQ(got.left, c.expected.left);
+  EXPECT_EQ(got.top, c.expected.top);
+  EXPECT_EQ(got.right, c.expected.right);
+  EXPECT_EQ(got.bottom, c.expected.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gx, QuadCoverage,
+                         ::testing::Values(
+                             // Edges on whole numbers never touch a centre.
+                             CoverageCase{"whole", 10, 10, 20, 20, {100, 10, 10, 19, 19}},
+                             // Centres on the left and top edges are in, on the right and bottom edges out.
+                             CoverageCase{"centres_on_edges", 10.5f, 10.5f, 20.5f, 20.5f, {100, 10, 10, 19, 19}},
+                             // The same rule whichever way round the vertices are sent.
+                             CoverageCase{"mirrored_winding", 20.5f, 20.5f, 10.5f, 10.5f, {100, 10, 10, 19, 19}},
+                             CoverageCase{"just_outside_centres", 10.4f, 10.4f, 20.6f, 20.6f, {121, 10, 10, 20, 20}},
+                             CoverageCase{"just_inside_centres", 10.6f, 10.6f, 20.4f, 20.4f, {81, 11, 11, 19, 19}},
+                             CoverageCase{"between_centres", 30.6f, 30.6f, 30.9f, 30.9f, {0, 640, 480, -1, -1}},
+                             CoverageCase{"zero_height", 5, 7.5f, 15, 7.5f, {0, 640, 480, -1, -1}},
+                             CoverageCase{"clipped_top_left", -10, -10, 5, 5, {25, 0, 0, 4, 4}},
+                             CoverageCase{"clipped_bottom_right", 630, 470, 700, 600, {100, 630, 470, 639, 479}},
+                             CoverageCase{"off_screen", 700, 10, 800, 20, {0, 640, 480, -1, -1}},
+                             CoverageCase{"whole_screen", -1e6f, -1e6f, 1e6f, 1e6f, {640 * 480, 0, 0, 639, 479}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Raster, HalfTransparentQuadBlendsEveryPixelOnceAlongItsDiagonal) {
+  // The quad's two triangles share a diagonal; a pixel drawn by both would come
+  // out darker, one drawn by neither would stay black.
+  auto tex = SolidTexture(Rgba{255, 255, 255, 128});
+  Bind(*tex);
+  DrawQuad(3.3f, 2.7f, 57.9f, 41.2f);
+  const Coverage got = CoverageOfDrawing();
+  ASSERT_GT(got.count, 0);
+  const Rgba first = Drawn(got.left, got.top);
+  EXPECT_EQ(first, (Rgba{128, 128, 128, 128}));
+  int mismatches = 0;
+  for (int y = got.top; y <= got.bottom; ++y) {
+    for (int x = got.left; x <= got.right; ++x) {
+      mismatches += Drawn(x, y) == first ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(got.count, (got.right - got.left + 1) * (got.bottom - got.top + 1));
+}
+
+TEST_F(Raster, AdjacentQuadsNeitherOverlapNorLeaveAGap) {
+  auto tex = SolidTexture(Rgba{255, 255, 255, 128});
+  Bind(*tex);
+  DrawQuad(10.5f, 10.25f, 30.5f, 20.75f);
+  DrawQuad(30.5f, 10.25f, 50.5f, 20.75f);
+  DrawQuad(10.5f, 20.75f, 50.5f, 30.75f);
+  for (int y = 10; y <= 30; ++y) {
+    for (int x = 10; x <= 49; ++x) {
+      ASSERT_EQ(Drawn(x, y).a, 128) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(CoverageOfDrawing().count, 40 * 21);
+}
+
+TEST_F(Raster, RotatedQuadCoversItsTurnedOutline) {
+  // A 40 x 20 quad turned by 90 degrees about its centre (100, 100) covers 20 x 40.
+  auto tex = SolidTexture(kWhite);
+  Bind(*tex);
+  Mtx model, rot;
+  ps_guMtxIdentity(model);
+  ps_guMtxRotRad(rot, 'z', static_cast<f32>(M_PI / 2));
+  ps_guMtxConcat(model, rot, model);
+  ps_guMtxTransApply(model, model, 100.0f, 100.0f, 0.0f);
+  GX_LoadPosMtxImm(model, GX_PNMTX0);
+  DrawQuad(-20, -10, 20, 10);
+  const Coverage got = CoverageOfDrawing();
+  EXPECT_EQ(got.count, 20 * 40);
+  EXPECT_EQ(got.left, 90);
+  EXPECT_EQ(got.right, 109);
+  EXPECT_EQ(got.top, 80);
+  EXPECT_EQ(got.bottom, 119);
+}
+
+// ---- The engine's drawing coordinates ----
+
+struct EdgeCase {
+  const char* name;
+  f32 x0, y0, x1, y1; // drawing coordinates
+  int left, top, right, bottom;
+};
+
+class EngineCoordinates : public Raster, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(EngineCoordinates, LandOnThePictureEdges) {
+  InitEngineState(false);
+  const EdgeCase& c = GetParam();
+  auto tex = SolidTexture(kWhite);
+  Bind(*tex);
+  DrawQuad(c.x0, c.y0, c.x1, c.y1);
+  const Coverage got = CoverageOfDrawing();
+  EXPECT_EQ(got.left, c.left);
+  EXPECT_EQ(got.top, c.top);
+  EXPECT_EQ(got.right, c.right);
+  EXPECT_EQ(got.bottom, c.bottom);
+  EXPECT_EQ(got.count, (c.right - c.left + 1) * (c.bottom - c.top + 1));
+}
+
+constexpr f32 kLine = 547.0f / 480.0f;   // drawing units a framebuffer line
+constexpr f32 kColumn = 639.0f / 640.0f; // drawing units a framebuffer column
+
+INSTANTIATE_TEST_SUITE_P(Gx, EngineCoordinates,
+                         ::testing::Values(EdgeCase{"whole_picture", 0, -37, 639, 510, 0, 0, 639, 479},
+                                           EdgeCase{"top_line", 0, -37, 639, -37 + kLine, 0, 0, 639, 0},
+                                           EdgeCase{"bottom_line", 0, 510 - kLine, 639, 510, 0, 479, 639, 479},
+                                           EdgeCase{"left_column", 0, -37, kColumn, 510, 0, 0, 0, 479},
+                                           EdgeCase{"right_column", 639 - kColumn, -37, 639, 510, 639, 0, 639, 479},
+                                           // The game's 640 x 480 area leaves 37 units above and 30 below.
+                                           EdgeCase{"game_area", 0, 0, 639, 480, 0, 32, 639, 453}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Sampling: nearest and bilinear, clamped at the edges ----
+
+// A 4 x 4 texture, black in columns 0 and 1 and white in 2 and 3, drawn ten times
+// enlarged: nearest keeps a hard edge, bilinear grades it, and clamping keeps the
+// outer pixels pure (wrapping would mix in the opposite edge).
+class Sampling : public Raster {
+protected:
+  std::vector<uint8_t> RowOfRed(bool isNearest) {
+    auto tex = MakeTexture(4, 4, [](int x, int) { return x < 2 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255}; });
+    Bind(*tex, isNearest);
+    DrawQuad(100, 100, 140, 140);
+    std::vector<uint8_t> reds;
+    for (int x = 100; x < 140; ++x) {
+      reds.push_back(Drawn(x, 120).r);
+    }
+    return reds;
+  }
+};
+
+TEST_F(Sampling, NearestKeepsAHardEdge) {
+  const std::vector<uint8_t> reds = RowOfRed(true);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(reds[i], i < 20 ? 0 : 255) << "column " << i;
+  }
+}
+
+TEST_F(Sampling, BilinearGradesBetweenTexelCentres) {
+  const std::vector<uint8_t> reds = RowOfRed(false);
+  // Texel centres of columns 1 and 2 lie at 15 and 25 pixels into the quad.
+  for (int i = 0; i < 40; ++i) {
+    if (i < 15) {
+      EXPECT_EQ(reds[i], 0) << "column " << i;
+    } else if (i >= 25) {
+      EXPECT_EQ(reds[i], 255) << "column " << i;
+    } else {
+      EXPECT_LT(reds[i - 1], reds[i]) << "column " << i;
+    }
+  }
+  // Half-way between the centres: half grey.
+  EXPECT_NEAR(reds[19], 0.45 * 255, 2);
+  EXPECT_NEAR(reds[20], 0.55 * 255, 2);
+}
+
+TEST_F(Sampling, CoordinatesOutsideTheTextureClampToItsEdge) {
+  // s from -1 to 2: the left third shows texel column 0, the right third column 3.
+  auto tex = MakeTexture(4, 4, [](int x, int) { return Rgba{static_cast<uint8_t>(60 * x), 0, 0, 255}; });
+  for (bool isNearest : {true, false}) {
+    Bind(*tex, isNearest);
+    DrawQuad(0, 0, 60, 10, kWhite, QuadCoords{-1, 0, 2, 1});
+    for (int x = 0; x < 20; ++x) {
+      EXPECT_EQ(Drawn(x, 5).r, 0) << "nearest " << isNearest << " x " << x;
+      EXPECT_EQ(Drawn(59 - x, 5).r, 180) << "nearest " << isNearest << " x " << 59 - x;
+    }
+  }
+}
+
+TEST_F(Sampling, TilesAreReadInTheirLayout) {
+  // Every texel of an 8 x 8 texture distinct, drawn 1:1 with nearest sampling.
+  auto texel = [](int x, int y) {
+    return Rgba{static_cast<uint8_t>(x * 30), static_cast<uint8_t>(y * 30), static_cast<uint8_t>(x + 8 * y), 255};
+  };
+  auto tex = MakeTexture(8, 8, texel);
+  Bind(*tex, true);
+  DrawQuad(16, 24, 24, 32);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(Drawn(16 + x, 24 + y), texel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+// ---- Texture stage and blending ----
+
+struct BlendCase {
+  const char* name;
+  Rgba background;
+  Rgba texel;
+  Rgba vertex;
+  bool isAdditive;
+  Rgba expected;
+};
+
+class Blending : public Raster, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(Blending, CombinesSourceAndFrame) {
+  const BlendCase& c = GetParam();
+  auto background = SolidTexture(c.background);
+  Bind(*background);
+  GX_SetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+  DrawQuad(0, 0, 16, 16);
+  GX_SetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  auto tex = SolidTexture(c.texel);
+  Bind(*tex);
+  if (c.isAdditive) {
+    GX_SetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
+  }
+  DrawQuad(4, 4, 12, 12, c.vertex);
+  EXPECT_EQ(Drawn(8, 8), c.expected);
+  EXPECT_EQ(Drawn(2, 2), c.background); // outside the quad the frame is untouched
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gx, Blending,
+    ::testing::Values(
+        BlendCase{
+            "opaque_covers", {10, 20, 30, 255}, {200, 100, 50, 255}, {255, 255, 255, 255}, false, {200, 100, 50, 255}},
+        BlendCase{"vertex_alpha_half",
+                  {0, 0, 255, 255},
+                  {255, 255, 255, 255},
+                  {255, 255, 255, 128},
+                  false,
+                  {128, 128, 255, 255}},
+        BlendCase{
+            "texel_alpha_half", {0, 0, 0, 255}, {255, 0, 100, 128}, {255, 255, 255, 255}, false, {128, 0, 50, 255}},
+        BlendCase{
+            "alpha_multiplies", {0, 0, 0, 0}, {255, 255, 255, 128}, {255, 255, 255, 128}, false, {64, 64, 64, 64}},
+        BlendCase{"vertex_colour_modulates",
+                  {0, 0, 0, 255},
+                  {200, 100, 255, 255},
+                  {255, 128, 0, 255},
+                  false,
+                  {200, 50, 0, 255}},
+        BlendCase{"transparent_leaves_frame",
+                  {10, 20, 30, 40},
+                  {255, 255, 255, 0},
+                  {255, 255, 255, 255},
+                  false,
+                  {10, 20, 30, 40}},
+        BlendCase{"additive_adds",
+                  {100, 100, 100, 255},
+                  {100, 50, 20, 255},
+                  {255, 255, 255, 255},
+                  true,
+                  {200, 150, 120, 255}},
+        BlendCase{"additive_saturates",
+                  {100, 200, 100, 100},
+                  {100, 200, 20, 255},
+                  {255, 255, 255, 255},
+                  true,
+                  {200, 255, 120, 255}},
+        BlendCase{"additive_scales_by_alpha",
+                  {100, 100, 100, 255},
+                  {100, 200, 0, 255},
+                  {255, 255, 255, 128},
+                  true,
+                  {150, 200, 100, 255}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Raster, LaterDrawCoversEarlierOne) {
+  auto red = SolidTexture(Rgba{255, 0, 0, 255});
+  auto green = SolidTexture(Rgba{0, 255, 0, 255});
+  Bind(*red);
+  DrawQuad(0, 0, 20, 20);
+  Bind(*green);
+  DrawQuad(10, 10, 30, 30);
+  Bind(*red);
+  DrawQuad(25, 25, 35, 35);
+  EXPECT_EQ(Drawn(5, 5), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Drawn(15, 15), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(Drawn(27, 27), (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(Raster, DepthHidesAFartherQuadBehindANearerOne) {
+  auto red = SolidTexture(Rgba{255, 0, 0, 255});
+  auto green = SolidTexture(Rgba{0, 255, 0, 255});
+  Bind(*red);
+  DrawQuad(0, 0, 20, 20); // depth 0, the nearest
+  SetPositionMatrix(-150.0f);
+  Bind(*green);
+  DrawQuad(10, 0, 30, 20); // farther: hidden where red was drawn
+  EXPECT_EQ(Drawn(15, 10), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Drawn(25, 10), (Rgba{0, 255, 0, 255}));
+  // With the test always passing it shows everywhere.
+  GX_SetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+  DrawQuad(10, 0, 30, 20);
+  EXPECT_EQ(Drawn(15, 10), (Rgba{0, 255, 0, 255}));
+  // After a display copy with clear the depth is reset too.
+  GX_SetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+  GX_CopyDisp(nullptr, GX_TRUE);
+  DrawQuad(10, 0, 30, 20);
+  EXPECT_EQ(Drawn(15, 10), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(Raster, WriteMasksKeepColourOrAlpha) {
+  auto tex = SolidTexture(Rgba{50, 60, 70, 200});
+  Bind(*tex);
+  GX_SetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+  GX_SetAlphaUpdate(GX_FALSE);
+  DrawQuad(0, 0, 4, 4);
+  EXPECT_EQ(Drawn(1, 1), (Rgba{50, 60, 70, 0}));
+  GX_SetAlphaUpdate(GX_TRUE);
+  GX_SetColorUpdate(GX_FALSE);
+  DrawQuad(10, 0, 14, 4);
+  EXPECT_EQ(Drawn(11, 1), (Rgba{0, 0, 0, 200}));
+}
+
+// ---- Texture cache ----
+
+TEST_F(Raster, ChangedTextureIsSeenOnlyAfterInvalidation) {
+  auto tex = SolidTexture(Rgba{255, 0, 0, 255});
+  Bind(*tex);
+  DrawQuad(0, 0, 8, 8);
+  EXPECT_EQ(Drawn(4, 4), (Rgba{255, 0, 0, 255}));
+  // The processor writes new texels and flushes them; the cached copy still shows.
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      tex->Set(x, y, Rgba{0, 0, 255, 255});
+    }
+  }
+  DCFlushRange(tex->bytes.get(), 64);
+  Bind(*tex);
+  DrawQuad(0, 0, 8, 8);
+  EXPECT_EQ(Drawn(4, 4), (Rgba{255, 0, 0, 255}));
+  GX_InvalidateTexAll();
+  DrawQuad(0, 0, 8, 8);
+  EXPECT_EQ(Drawn(4, 4), (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(Raster, UnflushedTextureMemoryStaysCachedLikeOnTheConsole) {
+  // Without a data-cache write-back the processor never saw the new bytes.
+  auto tex = SolidTexture(Rgba{255, 0, 0, 255});
+  Bind(*tex);
+  DrawQuad(0, 0, 8, 8);
+  tex->Set(0, 0, Rgba{0, 0, 255, 255});
+  GX_InvalidateTexAll();
+  DrawQuad(0, 0, 8, 8);
+  EXPECT_EQ(Drawn(0, 0), (Rgba{255, 0, 0, 255}));
+  DCFlushRange(tex->bytes.get(), 64);
+  GX_InvalidateTexAll();
+  DrawQuad(0, 0, 8, 8);
+  EXPECT_EQ(Drawn(0, 0), (Rgba{0, 0, 255, 255}));
+}
+
+// ---- Display copy ----
+
+TEST_F(Raster, DisplayCopyCopiesOpaqueAndClears) {
+  GX_SetCopyClear(GXColor{1, 2, 3, 4}, 0x00FFFFFF);
+  GX_CopyDisp(nullptr, GX_TRUE);
+  EXPECT_EQ(Drawn(300, 200), (Rgba{1, 2, 3, 4}));
+  auto tex = SolidTexture(Rgba{200, 100, 50, 128});
+  Bind(*tex);
+  GX_SetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+  DrawQuad(0, 0, 2, 2);
+  std::unique_ptr<void, decltype(&std::free)> fb(SYS_AllocateFramebuffer(VIDEO_GetPreferredMode(nullptr)), &std::free);
+  ASSERT_NE(fb, nullptr);
+  GX_CopyDisp(fb.get(), GX_TRUE);
+  const uint8_t* pixels = host::FramebufferPixels(fb.get());
+  EXPECT_EQ(PixelOf(pixels, 1, 1), (Rgba{200, 100, 50, 255}));
+  EXPECT_EQ(PixelOf(pixels, 5, 5), (Rgba{1, 2, 3, 255}));
+  EXPECT_EQ(Drawn(1, 1), (Rgba{1, 2, 3, 4}));
+  // Without clear the drawing stays.
+  DrawQuad(0, 0, 2, 2);
+  GX_CopyDisp(fb.get(), GX_FALSE);
+  EXPECT_EQ(Drawn(1, 1), (Rgba{200, 100, 50, 128}));
+}
+
+// ---- State outside what the engine uses ----
+
+TEST_F(Raster, UnsupportedInputDrawsNothingAndGoesOn) {
+  auto tex = SolidTexture(kWhite);
+  Bind(*tex);
+  GX_Begin(0xA8 /* lines */, GX_VTXFMT0, 2);
+  GX_Position2f32(0, 0);
+  GX_Color4u8(255, 255, 255, 255);
+  GX_TexCoord2f32(0, 0);
+  GX_Position2f32(100, 100);
+  GX_End();
+  DrawQuad(0, 0, NAN, 10);                // not a number
+  DrawQuad(-3e38f, -3e38f, 3e38f, 3e38f); // far beyond any screen
+  GX_Begin(GX_QUADS, GX_VTXFMT0, 4);      // too few vertices
+  GX_Position2f32(0, 0);
+  GX_End();
+  GXTexObj odd{};
+  GX_InitTexObj(&odd, tex->bytes.get(), 4, 4, 0x1 /* another format */, GX_CLAMP, GX_CLAMP, GX_FALSE);
+  GX_LoadTexObj(&odd, GX_TEXMAP0);
+  DrawQuad(0, 0, 50, 50);
+  GXTexObj empty{};
+  GX_InitTexObj(&empty, nullptr, 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+  GX_LoadTexObj(&empty, GX_TEXMAP0);
+  DrawQuad(0, 0, 50, 50);
+  const Coverage got = CoverageOfDrawing();
+  // Only the huge quad was drawable; it covers the screen.
+  EXPECT_EQ(got.count, 640 * 480);
+  EXPECT_EQ(Drawn(20, 20), kWhite);
+}
+
+// ---- Matrices ----
+
+TEST(Matrices, RotateTranslateAndConcatenate) {
+  Mtx rot, trans, both;
+  ps_guMtxRotRad(rot, 'z', static_cast<f32>(M_PI / 2));
+  ps_guMtxIdentity(trans);
+  ps_guMtxTransApply(trans, trans, 10, 20, 30);
+  ps_guMtxConcat(trans, rot, both); // rotate, then move
+  auto apply = [](Mtx m, f32 x, f32 y, f32 z, int row) {
+    return m[row][0] * x + m[row][1] * y + m[row][2] * z + m[row][3];
+  };
+  EXPECT_NEAR(apply(both, 1, 0, 0, 0), 10, 1e-6);
+  EXPECT_NEAR(apply(both, 1, 0, 0, 1), 21, 1e-6);
+  EXPECT_NEAR(apply(both, 0, 1, 0, 0), 9, 1e-6);
+  EXPECT_NEAR(apply(both, 0, 0, 1, 2), 31, 1e-6);
+  // The result may alias an operand.
+  ps_guMtxConcat(trans, rot, trans);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_FLOAT_EQ(trans[r][c], both[r][c]);
+    }
+  }
+}
+
+TEST(Matrices, OrthoMapsTheBoxToClipSpace) {
+  Mtx44 p;
+  guOrtho(p, -37, 510, 0, 639, 0, 300);
+  auto clip = [&p](f32 x, f32 y, f32 z, int row) { return p[row][0] * x + p[row][1] * y + p[row][2] * z + p[row][3]; };
+  EXPECT_NEAR(clip(0, -37, 0, 0), -1, 1e-6);
+  EXPECT_NEAR(clip(639, -37, 0, 0), 1, 1e-6);
+  EXPECT_NEAR(clip(0, -37, 0, 1), 1, 1e-6); // top is up in clip space
+  EXPECT_NEAR(clip(0, 510, 0, 1), -1, 1e-6);
+  EXPECT_NEAR(clip(0, 0, 0, 2), -1, 1e-6);   // near plane
+  EXPECT_NEAR(clip(0, 0, -300, 2), 0, 1e-6); // far plane
+  EXPECT_FLOAT_EQ(p[3][3], 1);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// The span kernels' vector path against the scalar reference: identical pixels
+// for every filter, blend and colour, over random textures and coordinates,
+// including spans that run off the texture and clamp.
+#include "gx_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace host::gx;
+
+struct Fixture {
+  std::vector<uint32_t> texels;
+  Texture tex;
+};
+
+// A random texture with a repeated border, with a mix of opaque, transparent and
+// partly transparent texels.
+Fixture RandomTexture(std::mt19937& rng, int w, int h) {
+  Fixture f;
+  const int pitch = w + 2;
+  f.texels.assign(static_cast<std::size_t>(pitch) * (h + 2), 0);
+  uint32_t* origin = f.texels.data() + pitch + 1;
+  std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFFu);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = any(rng);
+      const uint32_t kind = p % 4;
+      if (kind == 0) {
+        p |= 0xFF000000u;
+      } else if (kind == 1) {
+        p &= 0x00FFFFFFu;
+      }
+      origin[y * pitch + x] = p;
+    }
+    origin[y * pitch - 1] = origin[y * pitch];
+    origin[y * pitch + w] = origin[y * pitch + w - 1];
+  }
+  std::copy_n(origin - 1, pitch, origin - pitch - 1);
+  std::copy_n(origin + (h - 1) * pitch - 1, pitch, origin + h * pitch - 1);
+  f.tex = Texture{origin, w, h, pitch, false};
+  return f;
+}
+
+TEST(SpanKernels, VectorPathMatchesScalarReference) {
+  std::mt19937 rng(12345);
+  int changed = 0;
+  const uint32_t colours[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF2080C0u, 0x01FFFFFFu, 0x7F103050u};
+  for (int round = 0; round < 300; ++round) {
+    const int w = 4 * (1 + static_cast<int>(rng() % 40));
+    const int h = 4 * (1 + static_cast<int>(rng() % 30));
+    Fixture f = RandomTexture(rng, w, h);
+    Span span;
+    span.count = 1 + static_cast<int>(rng() % 200);
+    std::uniform_int_distribution<int32_t> start(-3 * kFixedOne, (w + 2) * kFixedOne);
+    std::uniform_int_distribution<int32_t> step(-2 * kFixedOne, 2 * kFixedOne);
+    span.u = start(rng);
+    span.v = std::uniform_int_distribution<int32_t>(-3 * kFixedOne, (h + 2) * kFixedOne)(rng);
+    span.du = step(rng) / (1 + static_cast<int32_t>(rng() % 8));
+    span.dv = round % 2 ? 0 : step(rng) / 16;
+    span.colour = colours[round % 5];
+    span.isBilinear = round % 3 != 0;
+    span.blend = static_cast<BlendKind>(round % 3);
+
+    std::vector<uint32_t> frame(span.count);
+    std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFFu);
+    for (uint32_t& p : frame) {
+      p = any(rng);
+    }
+    std::vector<uint32_t> scalar = frame;
+    std::vector<uint32_t> vector = frame;
+    Span a = span;
+    a.dst = scalar.data();
+    DrawSpanScalar(f.tex, a);
+    Span b = span;
+    b.dst = vector.data();
+    DrawSpan(f.tex, b);
+    ASSERT_EQ(scalar, vector) << "round " << round;
+    changed += scalar != frame ? 1 : 0;
+  }
+  // Guards the comparison itself: most spans must really draw something.
+  EXPECT_GT(changed, 200);
+}
+
+TEST(SpanKernels, Div255RoundsToNearest) {
+  for (uint32_t x = 0; x <= 255u * 255u * 2; ++x) {
+    const uint32_t expected = static_cast<uint32_t>(x / 255.0 + 0.5);
+    ASSERT_EQ(Div255(x), expected) << x;
+  }
+}
+
+} // namespace
