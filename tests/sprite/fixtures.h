@@ -23,11 +23,14 @@ struct Rgba {
 
 // What to encode: size, layout and per-pixel colours (row-major).
 struct PngSpec {
-  uint32_t width = 4;
-  uint32_t height = 4;
-  int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  int bitDepth = 8;
-  bool isInterlaced = false;
+  explicit PngSpec(uint32_t w = 4, uint32_t h = 4, int type = PNG_COLOR_TYPE_RGB_ALPHA, int depth = 8,
+                   bool interlaced = false)
+      : width(w), height(h), colorType(type), bitDepth(depth), isInterlaced(interlaced) {}
+  uint32_t width;
+  uint32_t height;
+  int colorType;
+  int bitDepth;
+  bool isInterlaced;
   std::vector<Rgba> pixels; // empty: a pattern from Pattern()
 };
 

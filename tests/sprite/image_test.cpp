@@ -1,0 +1,377 @@
+// Picture loading: the tile layout, every load result, interlaced and other PNG
+// layouts, the length-taking memory load with damaged streams, the size limit,
+// blank pictures, and the quiet decoder on normal files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "fixtures.h"
+#include "image.h"
+
+namespace {
+
+using fixtures::EncodePng;
+using fixtures::PngSpec;
+using fixtures::Rgba;
+using fixtures::TempDir;
+using fixtures::TestImage;
+using wsp::IMG_LOAD_ERROR;
+
+std::vector<Rgba> Pixels(uint32_t width, uint32_t height) {
+  std::vector<Rgba> pixels;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      pixels.push_back(fixtures::Pattern(x, y));
+    }
+  }
+  return pixels;
+}
+
+// Every texel of `image` equals `expected(x, y)`.
+template <typename Fn> void ExpectTexels(const TestImage& image, Fn expected) {
+  ASSERT_TRUE(image.IsInitialized());
+  for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+    for (uint32_t x = 0; x < image.GetWidth(); ++x) {
+      const Rgba want = expected(x, y);
+      const Rgba got = image.Texel(x, y);
+      ASSERT_EQ(got, want) << "at " << x << "," << y << ": got " << int(got.r) << " " << int(got.g) << " " << int(got.b)
+                           << " " << int(got.a);
+    }
+  }
+}
+
+TEST(ImageTiles, ChannelsLandAtTheirTileBytes) {
+  PngSpec spec{8, 4};
+  spec.pixels = Pixels(8, 4);
+  spec.pixels[0] = Rgba{0x11, 0x22, 0x33, 0x44};
+  spec.pixels[1 * 8 + 5] = Rgba{0x55, 0x66, 0x77, 0x88};
+  const std::vector<uint8_t> png = EncodePng(spec);
+  TestImage image;
+  ASSERT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_NONE);
+  const uint8_t* bytes = image.Pixels();
+  EXPECT_EQ(bytes[0], 0x44);
+  EXPECT_EQ(bytes[1], 0x11);
+  EXPECT_EQ(bytes[32], 0x22);
+  EXPECT_EQ(bytes[33], 0x33);
+  // (5, 1): tile 1, index 5.
+  EXPECT_EQ(bytes[64 + 10], 0x88);
+  EXPECT_EQ(bytes[64 + 11], 0x55);
+  EXPECT_EQ(bytes[64 + 32 + 10], 0x66);
+  EXPECT_EQ(bytes[64 + 32 + 11], 0x77);
+  ExpectTexels(image, [&](uint32_t x, uint32_t y) { return spec.pixels[y * 8 + x]; });
+}
+
+TEST(ImageTiles, RgbPictureIsOpaque) {
+  const std::vector<uint8_t> png = EncodePng(PngSpec{12, 8, PNG_COLOR_TYPE_RGB});
+  TestImage image;
+  ASSERT_EQ(image.LoadImage(png.data(), wsp::IMG_LOAD_TYPE_BUFFER), wsp::IMG_LOAD_ERROR_NONE);
+  ExpectTexels(image, [](uint32_t x, uint32_t y) {
+    Rgba p = fixtures::Pattern(x, y);
+    p.a = 255;
+    return p;
+  });
+}
+
+// Layouts beyond 8-bit RGB and RGBA decode to the colours they describe.
+struct LayoutCase {
+  const char* name;
+  int colorType;
+};
+std::ostream& operator<<(std::ostream& out, const LayoutCase& c) {
+  return out << c.name;
+}
+
+class ImageLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ImageLayouts, DecodeToTheirColours) {
+  const int type = GetParam().colorType;
+  const std::vector<uint8_t> png = EncodePng(PngSpec{4, 4, type});
+  TestImage image;
+  ASSERT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_NONE);
+  ExpectTexels(image, [&](uint32_t x, uint32_t y) {
+    Rgba p = fixtures::Pattern(x, y);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+      p.g = p.b = p.r;
+    }
+    if ((type & PNG_COLOR_MASK_ALPHA) == 0 && type != PNG_COLOR_TYPE_PALETTE) {
+      p.a = 255;
+    }
+    return p;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ImageLayouts,
+                         ::testing::Values(LayoutCase{"Grey", PNG_COLOR_TYPE_GRAY},
+                                           LayoutCase{"GreyAlpha", PNG_COLOR_TYPE_GRAY_ALPHA},
+                                           LayoutCase{"PaletteWithTransparency", PNG_COLOR_TYPE_PALETTE}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& caseInfo) { return caseInfo.param.name; });
+
+TEST(ImageTiles, InterlacedEqualsItsPlainTwin) {
+  PngSpec plain{16, 12};
+  PngSpec interlaced = plain;
+  interlaced.isInterlaced = true;
+  const std::vector<uint8_t> plainPng = EncodePng(plain);
+  const std::vector<uint8_t> interlacedPng = EncodePng(interlaced);
+  ASSERT_NE(plainPng, interlacedPng);
+  TestImage a;
+  TestImage b;
+  ASSERT_EQ(a.LoadImage(plainPng.data(), static_cast<u32>(plainPng.size())), wsp::IMG_LOAD_ERROR_NONE);
+  ASSERT_EQ(b.LoadImage(interlacedPng.data(), static_cast<u32>(interlacedPng.size())), wsp::IMG_LOAD_ERROR_NONE);
+  EXPECT_EQ(std::memcmp(a.Pixels(), b.Pixels(), 16 * 12 * 4), 0);
+}
+
+// Each load result from a file.
+struct FileCase {
+  const char* name;
+  std::vector<uint8_t> contents; // empty name below means no file at all
+  bool isWritten;
+  IMG_LOAD_ERROR expected;
+};
+std::ostream& operator<<(std::ostream& out, const FileCase& c) {
+  return out << c.name;
+}
+
+std::vector<uint8_t> Prefix(std::vector<uint8_t> bytes, size_t count) {
+  bytes.resize(count);
+  return bytes;
+}
+
+class ImageFileLoad : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ImageFileLoad, GivesItsResultAndStaysEmptyOnFailure) {
+  const FileCase& c = GetParam();
+  TempDir dir;
+  const std::string path = c.isWritten ? dir.Write("picture.png", c.contents) : dir.Path() + "/missing.png";
+  TestImage image;
+  EXPECT_EQ(image.LoadImage(path.c_str(), wsp::IMG_LOAD_TYPE_PATH), c.expected);
+  EXPECT_EQ(image.IsInitialized(), c.expected == wsp::IMG_LOAD_ERROR_NONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, ImageFileLoad,
+    ::testing::Values(FileCase{"Rgba40x56", EncodePng(PngSpec{40, 56}), true, wsp::IMG_LOAD_ERROR_NONE},
+                      FileCase{"Width42", EncodePng(PngSpec{42, 56}), true, wsp::IMG_LOAD_ERROR_WRONG_SIZE},
+                      FileCase{"Height6", EncodePng(PngSpec{8, 6}), true, wsp::IMG_LOAD_ERROR_WRONG_SIZE},
+                      FileCase{"SixteenBit", EncodePng(PngSpec{8, 8, PNG_COLOR_TYPE_RGB_ALPHA, 16}), true,
+                               wsp::IMG_LOAD_ERROR_INV_PNG},
+                      FileCase{"NotAPng", std::vector<uint8_t>(64, 'x'), true, wsp::IMG_LOAD_ERROR_INV_PNG},
+                      FileCase{"SevenBytes", Prefix(EncodePng(PngSpec{}), 7), true, wsp::IMG_LOAD_ERROR_INV_PNG},
+                      FileCase{"EmptyFile", {}, true, wsp::IMG_LOAD_ERROR_INV_PNG},
+                      FileCase{"Truncated", Prefix(EncodePng(PngSpec{40, 56}), 60), true, wsp::IMG_LOAD_ERROR_PNG_FAIL},
+                      FileCase{"Missing", {}, false, wsp::IMG_LOAD_ERROR_NOT_FOUND}),
+    [](const ::testing::TestParamInfo<FileCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(ImageLoad, WrongSizeKeepsTheHeaderSize) {
+  const std::vector<uint8_t> png = EncodePng(PngSpec{42, 56});
+  TestImage image;
+  EXPECT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_WRONG_SIZE);
+  EXPECT_EQ(image.GetWidth(), 42u);
+  EXPECT_EQ(image.GetHeight(), 56u);
+  EXPECT_EQ(image.Pixels(), nullptr);
+}
+
+TEST(ImageLoad, NullArgumentsAreNotFound) {
+  TestImage image;
+  EXPECT_EQ(image.LoadImage(static_cast<const char*>(nullptr), wsp::IMG_LOAD_TYPE_PATH), wsp::IMG_LOAD_ERROR_NOT_FOUND);
+  EXPECT_EQ(image.LoadImage(static_cast<const unsigned char*>(nullptr), wsp::IMG_LOAD_TYPE_BUFFER),
+            wsp::IMG_LOAD_ERROR_NOT_FOUND);
+  EXPECT_EQ(image.LoadImage(static_cast<const unsigned char*>(nullptr), u32{100}), wsp::IMG_LOAD_ERROR_NOT_FOUND);
+  EXPECT_FALSE(image.IsInitialized());
+}
+
+TEST(ImageLoad, SecondLoadIsRefusedUntilDestroyed) {
+  PngSpec redSpec{4, 4};
+  redSpec.pixels.assign(16, Rgba{200, 0, 0, 255});
+  PngSpec blueSpec{8, 8};
+  blueSpec.pixels.assign(64, Rgba{0, 0, 200, 255});
+  TempDir dir;
+  const std::string red = dir.Write("red.png", EncodePng(redSpec));
+  const std::string blue = dir.Write("blue.png", EncodePng(blueSpec));
+
+  TestImage image;
+  ASSERT_EQ(image.LoadImage(red.c_str(), wsp::IMG_LOAD_TYPE_PATH), wsp::IMG_LOAD_ERROR_NONE);
+  EXPECT_EQ(image.LoadImage(blue.c_str(), wsp::IMG_LOAD_TYPE_PATH), wsp::IMG_LOAD_ERROR_ALREADY_INIT);
+  const std::vector<uint8_t> bluePng = EncodePng(blueSpec);
+  EXPECT_EQ(image.LoadImage(bluePng.data(), static_cast<u32>(bluePng.size())), wsp::IMG_LOAD_ERROR_ALREADY_INIT);
+  EXPECT_EQ(image.GetWidth(), 4u);
+  EXPECT_EQ(image.Texel(3, 3), (Rgba{200, 0, 0, 255}));
+
+  image.DestroyImage();
+  EXPECT_FALSE(image.IsInitialized());
+  EXPECT_EQ(image.Pixels(), nullptr);
+  EXPECT_EQ(image.GetWidth(), 4u); // the size is kept
+  image.DestroyImage();            // an empty image is left alone
+  ASSERT_EQ(image.LoadImage(blue.c_str(), wsp::IMG_LOAD_TYPE_PATH), wsp::IMG_LOAD_ERROR_NONE);
+  EXPECT_EQ(image.GetWidth(), 8u);
+  EXPECT_EQ(image.Texel(7, 7), (Rgba{0, 0, 200, 255}));
+}
+
+TEST(ImageLoad, LengthlessMemoryLoadStillWorks) {
+  const std::vector<uint8_t> png = EncodePng(PngSpec{8, 8});
+  TestImage image;
+  ASSERT_EQ(image.LoadImage(png.data(), wsp::IMG_LOAD_TYPE_BUFFER), wsp::IMG_LOAD_ERROR_NONE);
+  EXPECT_EQ(wsp::__image_load_pos, png.size() - 12) << "reads stop after the image data, before IEND";
+  ExpectTexels(image, fixtures::Pattern);
+  const char notPng[16] = "definitely not";
+  TestImage other;
+  EXPECT_EQ(other.LoadImage(reinterpret_cast<const unsigned char*>(notPng), wsp::IMG_LOAD_TYPE_BUFFER),
+            wsp::IMG_LOAD_ERROR_INV_PNG);
+}
+
+// A damaged stream of known length never reads past its end.
+struct StreamCase {
+  const char* name;
+  size_t keep;        // bytes of the stream kept (a copy of exactly that many)
+  int corruptAt = -1; // byte flipped, or -1
+  IMG_LOAD_ERROR expected;
+};
+std::ostream& operator<<(std::ostream& out, const StreamCase& c) {
+  return out << c.name;
+}
+
+class ImageStreamLoad : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(ImageStreamLoad, FailsCleanly) {
+  const StreamCase& c = GetParam();
+  const std::vector<uint8_t> full = EncodePng(PngSpec{32, 32});
+  ASSERT_GT(full.size(), 100u);
+  // An exact-size heap copy, so that a read past the end is caught by the sanitizer build.
+  const size_t keep = c.keep == 0 ? full.size() : c.keep;
+  std::vector<uint8_t> stream(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(keep));
+  if (c.corruptAt >= 0) {
+    stream[static_cast<size_t>(c.corruptAt)] ^= 0xFF;
+  }
+  TestImage image;
+  EXPECT_EQ(image.LoadImage(stream.data(), static_cast<u32>(stream.size())), c.expected);
+  EXPECT_FALSE(image.IsInitialized());
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, ImageStreamLoad,
+                         ::testing::Values(StreamCase{"OneByte", 1, -1, wsp::IMG_LOAD_ERROR_INV_PNG},
+                                           StreamCase{"SignatureOnly", 8, -1, wsp::IMG_LOAD_ERROR_PNG_FAIL},
+                                           StreamCase{"HalfHeader", 20, -1, wsp::IMG_LOAD_ERROR_PNG_FAIL},
+                                           StreamCase{"NoImageData", 33, -1, wsp::IMG_LOAD_ERROR_PNG_FAIL},
+                                           StreamCase{"CutInImageData", 60, -1, wsp::IMG_LOAD_ERROR_PNG_FAIL},
+                                           StreamCase{"BadSignature", 0, 3, wsp::IMG_LOAD_ERROR_INV_PNG},
+                                           StreamCase{"BadHeaderChecksum", 0, 20, wsp::IMG_LOAD_ERROR_PNG_FAIL},
+                                           StreamCase{"BadImageData", 0, 45, wsp::IMG_LOAD_ERROR_PNG_FAIL}),
+                         [](const ::testing::TestParamInfo<StreamCase>& caseInfo) {
+                           return std::string(caseInfo.param.name);
+                         });
+
+TEST(ImageStreamLoad, ShorterThanASignatureIsInvalid) {
+  const std::vector<uint8_t> full = EncodePng(PngSpec{});
+  TestImage image;
+  EXPECT_EQ(image.LoadImage(full.data(), u32{0}), wsp::IMG_LOAD_ERROR_INV_PNG);
+  EXPECT_EQ(image.LoadImage(full.data(), u32{7}), wsp::IMG_LOAD_ERROR_INV_PNG);
+  EXPECT_EQ(image.LoadImage(full.data(), static_cast<u32>(full.size())), wsp::IMG_LOAD_ERROR_NONE);
+}
+
+// A PNG that declares `width` x `height` but carries one tiny, bogus image chunk.
+std::vector<uint8_t> HeaderOnlyPng(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto put32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      png.push_back(static_cast<uint8_t>(v >> shift));
+    }
+  };
+  auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+    put32(static_cast<uint32_t>(data.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    put32(static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+  };
+  std::vector<uint8_t> ihdr;
+  for (uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      ihdr.push_back(static_cast<uint8_t>(v >> shift));
+    }
+  }
+  ihdr.insert(ihdr.end(), {8, PNG_COLOR_TYPE_RGB_ALPHA, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  chunk("IDAT", {0x78, 0x9C, 0x03, 0x00});
+  chunk("IEND", {});
+  return png;
+}
+
+TEST(ImageSizeLimit, HugeDeclaredSizeFailsWithoutAllocating) {
+  const std::vector<uint8_t> png = HeaderOnlyPng(100000, 100000);
+  TestImage image;
+  EXPECT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_PNG_FAIL);
+  EXPECT_FALSE(image.IsInitialized());
+}
+
+TEST(ImageSizeLimit, SidesUpToTheTextureLimitLoad) {
+  struct SizeCase {
+    uint32_t width, height;
+    IMG_LOAD_ERROR expected;
+  };
+  const SizeCase cases[] = {{640, 480, wsp::IMG_LOAD_ERROR_NONE},
+                            {wsp::Image::kMaxSide, 4, wsp::IMG_LOAD_ERROR_NONE},
+                            {4, wsp::Image::kMaxSide, wsp::IMG_LOAD_ERROR_NONE},
+                            {wsp::Image::kMaxSide + 4, 4, wsp::IMG_LOAD_ERROR_PNG_FAIL},
+                            {4, wsp::Image::kMaxSide + 4, wsp::IMG_LOAD_ERROR_PNG_FAIL}};
+  for (const SizeCase& c : cases) {
+    const std::vector<uint8_t> png = EncodePng(PngSpec{c.width, c.height, PNG_COLOR_TYPE_RGB});
+    TestImage image;
+    EXPECT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), c.expected) << c.width << "x" << c.height;
+  }
+}
+
+TEST(ImageBlank, InitializeRules) {
+  struct BlankCase {
+    uint32_t width, height;
+    bool isAccepted;
+  };
+  const BlankCase cases[] = {
+      {0, 8, false}, {8, 0, false},   {6, 8, false}, {8, 6, false}, {wsp::Image::kMaxSide + 4, 8, false},
+      {8, 8, true},  {640, 480, true}};
+  for (const BlankCase& c : cases) {
+    TestImage image;
+    EXPECT_EQ(image._InitializeImage(c.width, c.height), c.isAccepted) << c.width << "x" << c.height;
+    EXPECT_EQ(image.IsInitialized(), c.isAccepted);
+  }
+}
+
+TEST(ImageBlank, IsZeroedAndRefusedWhenFull) {
+  TestImage image;
+  ASSERT_TRUE(image._InitializeImage(8, 8));
+  EXPECT_EQ(image.GetWidth(), 8u);
+  EXPECT_EQ(image.GetHeight(), 8u);
+  const std::vector<uint8_t> zeros(256, 0);
+  EXPECT_EQ(std::memcmp(image.Pixels(), zeros.data(), zeros.size()), 0);
+  EXPECT_FALSE(image._InitializeImage(8, 8));
+  const std::vector<uint8_t> png = EncodePng(PngSpec{});
+  EXPECT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_ALREADY_INIT);
+  image.DestroyImage();
+  EXPECT_TRUE(image._InitializeImage(4, 12));
+  EXPECT_EQ(image.GetHeight(), 12u);
+}
+
+TEST(ImageDecoder, NormalFilesLoadWithoutMessages) {
+  const std::vector<PngSpec> specs = {PngSpec{16, 8}, PngSpec{16, 8, PNG_COLOR_TYPE_RGB},
+                                      PngSpec{8, 8, PNG_COLOR_TYPE_PALETTE}, PngSpec{8, 8, PNG_COLOR_TYPE_GRAY},
+                                      PngSpec{16, 12, PNG_COLOR_TYPE_RGB_ALPHA, 8, true}};
+  TempDir dir;
+  ::testing::internal::CaptureStderr();
+  int loaded = 0;
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const std::vector<uint8_t> png = EncodePng(specs[i]);
+    const std::string path = dir.Write("p" + std::to_string(i) + ".png", png);
+    TestImage fromFile;
+    TestImage fromMemory;
+    loaded += fromFile.LoadImage(path.c_str(), wsp::IMG_LOAD_TYPE_PATH) == wsp::IMG_LOAD_ERROR_NONE;
+    loaded += fromMemory.LoadImage(png.data(), static_cast<u32>(png.size())) == wsp::IMG_LOAD_ERROR_NONE;
+  }
+  const std::string messages = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(loaded, static_cast<int>(2 * specs.size()));
+  EXPECT_EQ(messages, "");
+}
+
+} // namespace
