@@ -307,7 +307,7 @@ def crosshair1():
         for a in range(4):
             ang = a * math.pi / 2
             ctx.move_to(c + 5 * math.cos(ang), c + 5 * math.sin(ang))
-            ctx.line_to(c + 14.5 * math.cos(ang), c + 14.5 * math.sin(ang))
+            ctx.line_to(c + 12.2 * math.cos(ang), c + 12.2 * math.sin(ang))
 
     _ink_then(ctx, shape, WHITE, 2.0, 4.5)
     circle(ctx, c, c, 2.2)
@@ -336,9 +336,9 @@ def crosshair3():
     def shape():
         for sx in (-1, 1):
             for sy in (-1, 1):
-                ctx.move_to(c + sx * 13, c + sy * 6)
-                ctx.line_to(c + sx * 13, c + sy * 13)
-                ctx.line_to(c + sx * 6, c + sy * 13)
+                ctx.move_to(c + sx * 12, c + sy * 5.5)
+                ctx.line_to(c + sx * 12, c + sy * 12)
+                ctx.line_to(c + sx * 5.5, c + sy * 12)
 
     _ink_then(ctx, shape, rgb("#7dff6a"), 2.5, 5.5)
     circle(ctx, c, c, 2.5)
@@ -369,7 +369,7 @@ def crosshair5():
     c = CROSS / 2
 
     def shape():
-        star_path(ctx, c, c + 0.8, 14.5, 6.5)
+        star_path(ctx, c, c + 0.8, 12.6, 5.7)
 
     _ink_then(ctx, shape, rgb("#5fe6ff"), 2.2, 5.0)
     circle(ctx, c, c, 2.0)
@@ -471,7 +471,8 @@ def target2():
 def bullet():
     surf, ctx = surface(16, 28)
     # Casing.
-    rounded_rect(ctx, 2.5, 11.5, 11, 15, 1.5)
+    ctx.translate(0, 0.6)
+    rounded_rect(ctx, 2.5, 11.5, 11, 14, 1.5)
     ctx.set_source(
         cairo_linear_h(2.5, 13.5, [(0, GOLD_DARK), (0.35, GOLD_LIGHT), (0.6, GOLD), (1, GOLD_DARK)])
     )
@@ -480,8 +481,8 @@ def bullet():
     src(ctx, INK)
     ctx.stroke()
     # Rim line.
-    ctx.move_to(3, 23.5)
-    ctx.line_to(13, 23.5)
+    ctx.move_to(3, 22.5)
+    ctx.line_to(13, 22.5)
     ctx.set_line_width(1.0)
     src(ctx, GOLD_DARK)
     ctx.stroke()
@@ -731,25 +732,25 @@ def _plate(lit):
     face = [(0, GOLD_LIGHT), (1, GOLD)] if lit else [(0, WHITE), (1, CREAM)]
     border = RED if lit else RED_DARK
     # Drop shadow.
-    rounded_rect(ctx, 2, 3, PLATE_W - 3, PLATE_H - 3.5, 9)
+    rounded_rect(ctx, 3, 4, PLATE_W - 5, PLATE_H - 6, 9)
     src(ctx, INK, 0.35)
     ctx.fill()
     # Red frame.
-    rounded_rect(ctx, 1, 1, PLATE_W - 3, PLATE_H - 4, 9)
+    rounded_rect(ctx, 2, 2, PLATE_W - 5, PLATE_H - 6, 9)
     src(ctx, border)
     ctx.fill_preserve()
     ctx.set_line_width(1.5)
     src(ctx, INK)
     ctx.stroke()
     # Face.
-    rounded_rect(ctx, 5, 5, PLATE_W - 11, PLATE_H - 12, 6)
-    ctx.set_source(vgradient(5, PLATE_H - 7, face))
+    rounded_rect(ctx, 6, 6, PLATE_W - 13, PLATE_H - 14, 6)
+    ctx.set_source(vgradient(6, PLATE_H - 8, face))
     ctx.fill_preserve()
     ctx.set_line_width(1.0)
     src(ctx, INK, 0.6)
     ctx.stroke()
     # Marquee bulbs at both ends, lit on the highlighted plate.
-    for bx in (13, PLATE_W - 15):
+    for bx in (14, PLATE_W - 17):
         by = (PLATE_H - 4) / 2 + 1
         if lit:
             circle(ctx, bx, by, 7)
@@ -801,7 +802,7 @@ START_W, START_H = 128, 44
 def start():
     """A red ticket reading START; it hangs in front of the turning target."""
     surf, ctx = surface(START_W, START_H)
-    w, h = START_W - 4, START_H - 5
+    w, h = START_W - 7, START_H - 7
 
     def ticket(x, y):
         notch = 7
@@ -816,10 +817,10 @@ def start():
         ctx.arc_negative(x, y, notch, math.pi / 2, 0)
         ctx.close_path()
 
-    ticket(3, 4)
+    ticket(4, 4.5)
     src(ctx, INK, 0.35)
     ctx.fill()
-    ticket(1.5, 1.5)
+    ticket(2, 2)
     ctx.set_source(vgradient(1, h, [(0, RED_LIGHT), (0.5, RED), (1, RED_DARK)]))
     ctx.fill_preserve()
     ctx.set_line_width(2.0)
@@ -828,13 +829,13 @@ def start():
     # Perforated inner line.
     ctx.save()
     ctx.set_dash([3, 3])
-    rounded_rect(ctx, 8.5, 6.5, w - 12, h - 10, 3)
+    rounded_rect(ctx, 8, 7, w - 12, h - 10, 3)
     ctx.set_line_width(1.2)
     src(ctx, CREAM, 0.8)
     ctx.stroke()
     ctx.restore()
     font(ctx, 22)
-    outlined_text(ctx, "START", 1.5 + w / 2, 1.5 + h / 2 + 8, CREAM, INK, 3.5)
+    outlined_text(ctx, "START", 2 + w / 2, 2 + h / 2 + 8, CREAM, INK, 3.5)
     return surf
 
 
@@ -879,8 +880,14 @@ CUT_W, CUT_H = 128, 136
 
 
 def _figure(ctx, body, head, hat_back, hat_front, face, extras=None):
-    """Draws a cut-out from parts; each part is (path function, fill colour)."""
-    parts = [p for p in (hat_back, body, head, hat_front) if p is not None]
+    """Draws a cut-out from parts; each part is (path function, fill colour).
+
+    `hat_back` and `hat_front` may be one part or a list of parts, drawn behind
+    and in front of the body and head.
+    """
+    back = hat_back if isinstance(hat_back, list) else [hat_back]
+    front = hat_front if isinstance(hat_front, list) else [hat_front]
+    parts = [p for p in back + [body, head] + front if p is not None]
     # Plywood silhouette: a thick ink outline with a cream rim inside.
     for width, colour in ((15, INK), (11, CREAM)):
         for make, _ in parts:
@@ -906,10 +913,10 @@ def _figure(ctx, body, head, hat_back, hat_front, face, extras=None):
 
 def _stand(ctx):
     """The wooden foot the cut-out stands on."""
-    rounded_rect(ctx, CUT_W / 2 - 30, CUT_H - 10, 60, 9, 3)
+    rounded_rect(ctx, CUT_W / 2 - 30, CUT_H - 12, 60, 9, 3)
     fill_stroke(ctx, WOOD, 1.8)
-    ctx.move_to(CUT_W / 2 - 24, CUT_H - 6)
-    ctx.line_to(CUT_W / 2 + 24, CUT_H - 6)
+    ctx.move_to(CUT_W / 2 - 24, CUT_H - 8)
+    ctx.line_to(CUT_W / 2 + 24, CUT_H - 8)
     ctx.set_line_width(1)
     src(ctx, WOOD_LIGHT)
     ctx.stroke()
@@ -930,7 +937,7 @@ def _body_path(top=88, width=92):
     def make():
         ctx = _CTX[0]
         x0, x1 = CUT_W / 2 - width / 2, CUT_W / 2 + width / 2
-        bottom = CUT_H - 12
+        bottom = CUT_H - 14
         ctx.move_to(x0, bottom)
         ctx.curve_to(x0, top + 6, x0 + 14, top, CUT_W / 2 - 14, top)
         ctx.line_to(CUT_W / 2 + 14, top)
@@ -1060,9 +1067,9 @@ def good1():
     def toque():
         ctx.move_to(HEAD_CX - 20, HEAD_CY - 20)
         ctx.line_to(HEAD_CX - 20, HEAD_CY - 32)
-        ctx.curve_to(HEAD_CX - 36, HEAD_CY - 34, HEAD_CX - 32, HEAD_CY - 60, HEAD_CX - 14, HEAD_CY - 54)
-        ctx.curve_to(HEAD_CX - 8, HEAD_CY - 66, HEAD_CX + 8, HEAD_CY - 66, HEAD_CX + 14, HEAD_CY - 54)
-        ctx.curve_to(HEAD_CX + 32, HEAD_CY - 60, HEAD_CX + 36, HEAD_CY - 34, HEAD_CX + 20, HEAD_CY - 32)
+        ctx.curve_to(HEAD_CX - 36, HEAD_CY - 33, HEAD_CX - 31, HEAD_CY - 50, HEAD_CX - 13, HEAD_CY - 45)
+        ctx.curve_to(HEAD_CX - 8, HEAD_CY - 54, HEAD_CX + 8, HEAD_CY - 54, HEAD_CX + 13, HEAD_CY - 45)
+        ctx.curve_to(HEAD_CX + 31, HEAD_CY - 50, HEAD_CX + 36, HEAD_CY - 33, HEAD_CX + 20, HEAD_CY - 32)
         ctx.line_to(HEAD_CX + 20, HEAD_CY - 20)
         ctx.close_path()
 
@@ -1120,11 +1127,14 @@ def good2():
 
     def face():
         _eyes(ctx, dy=1)
-        # Lashes.
+        _brows(ctx, False, rgb("#7a3f1c"), dy=-2)
+        # Lashes flicking up and out from the outer corner of each eye.
         for sx in (-1, 1):
-            ctx.move_to(HEAD_CX + sx * 13, HEAD_CY - 7)
-            ctx.line_to(HEAD_CX + sx * 16, HEAD_CY - 9)
-        ctx.set_line_width(1.5)
+            ctx.move_to(HEAD_CX + sx * 12.6, HEAD_CY - 5)
+            ctx.line_to(HEAD_CX + sx * 15.5, HEAD_CY - 7)
+            ctx.move_to(HEAD_CX + sx * 12.0, HEAD_CY - 6.5)
+            ctx.line_to(HEAD_CX + sx * 14.2, HEAD_CY - 9.2)
+        ctx.set_line_width(1.3)
         src(ctx, INK)
         ctx.stroke()
         _nose(ctx, SKIN_SHADE)
@@ -1132,9 +1142,6 @@ def good2():
         _smile(ctx, width=9, drop=7)
 
     def extras():
-        brim_fill = PINK
-        crown()
-        fill_stroke(ctx, brim_fill, 1.8)
         # Hat band and daisy.
         ctx.move_to(HEAD_CX - 24, HEAD_CY - 28)
         ctx.curve_to(HEAD_CX - 10, HEAD_CY - 31, HEAD_CX + 10, HEAD_CY - 31, HEAD_CX + 24, HEAD_CY - 28)
@@ -1164,7 +1171,7 @@ def good2():
         (_body_path(width=90), GOLD),
         (_head_path(25, 27), SKIN),
         (hair, rgb("#7a3f1c")),
-        (brim, PINK),
+        [(brim, PINK), (crown, PINK)],
         face,
         extras,
     )
@@ -1200,8 +1207,6 @@ def good3():
         _smile(ctx, width=12, drop=8, dy=1)
 
     def extras():
-        crown()
-        fill_stroke(ctx, straw, 1.8)
         # Woven straw lines.
         for k in range(3):
             y = HEAD_CY - 40 + k * 6
@@ -1239,7 +1244,7 @@ def good3():
         (_body_path(width=88), RED),
         (_head_path(26, 27), SKIN_DARK),
         None,
-        (brim, straw),
+        [(brim, straw), (crown, straw)],
         face,
         extras,
     )
@@ -1427,10 +1432,10 @@ def ship():
     cx = 24
     # Flame (drawn first, under the body).
     ctx.move_to(cx - 7, 38)
-    ctx.curve_to(cx - 6, 44, cx - 2, 47, cx, 47.5)
-    ctx.curve_to(cx + 2, 47, cx + 6, 44, cx + 7, 38)
+    ctx.curve_to(cx - 6, 43, cx - 2, 46, cx, 46.5)
+    ctx.curve_to(cx + 2, 46, cx + 6, 43, cx + 7, 38)
     ctx.close_path()
-    ctx.set_source(vgradient(38, 47.5, [(0, GOLD_LIGHT), (0.6, ORANGE), (1, RED)]))
+    ctx.set_source(vgradient(38, 46.5, [(0, GOLD_LIGHT), (0.6, ORANGE), (1, RED)]))
     ctx.fill()
     # Fins.
     for sx in (-1, 1):
@@ -1490,17 +1495,17 @@ def ship():
 def eship():
     """An alien raider pointing down: purple shell, yellow eye, pincers forward."""
     surf, ctx = surface(40, 40)
-    cx, cy = 20, 18
+    cx, cy = 20, 19
     # Pincers reaching down (the front).
     for sx in (-1, 1):
         ctx.move_to(cx + sx * 7, cy + 8)
-        ctx.curve_to(cx + sx * 14, cy + 14, cx + sx * 12, cy + 20, cx + sx * 5, cy + 20)
+        ctx.curve_to(cx + sx * 14, cy + 13, cx + sx * 12, cy + 18.5, cx + sx * 5, cy + 18.5)
         ctx.curve_to(cx + sx * 8, cy + 16, cx + sx * 7, cy + 13, cx + sx * 3, cy + 11)
         ctx.close_path()
         fill_stroke(ctx, GREEN, 1.6)
     # Wings.
     for sx in (-1, 1):
-        polygon(ctx, [(cx + sx * 8, cy - 6), (cx + sx * 19, cy - 12), (cx + sx * 18, cy + 6), (cx + sx * 9, cy + 6)])
+        polygon(ctx, [(cx + sx * 8, cy - 6), (cx + sx * 17.5, cy - 12), (cx + sx * 17, cy + 6), (cx + sx * 9, cy + 6)])
         fill_stroke(ctx, PURPLE_DARK, 1.6)
     # Shell.
     ellipse(ctx, cx, cy, 11, 13)
@@ -1518,11 +1523,11 @@ def eship():
     # Antenna stubs at the back.
     for sx in (-1, 1):
         ctx.move_to(cx + sx * 4, cy - 12)
-        ctx.line_to(cx + sx * 7, cy - 16)
+        ctx.line_to(cx + sx * 7, cy - 15)
         ctx.set_line_width(1.6)
         src(ctx, INK)
         ctx.stroke()
-        circle(ctx, cx + sx * 7, cy - 16, 1.8)
+        circle(ctx, cx + sx * 7, cy - 15, 1.7)
         fill_stroke(ctx, GREEN, 1.0)
     return surf
 
