@@ -1,15 +1,14 @@
 // The window backend: shows the console's framebuffer in an SDL2 window, turns
 // mouse, keyboard and gamepads into remote 1, rumbles gamepads, paces frames to
 // the console's 59.94 Hz, pauses while the window has no focus, takes F12
-// screenshots and can record the session's input as a replayable script.
+// screenshots. Recording the input is the entry's, around any backend.
 //
-// Depends on SDL2, host/host.h, host/entry.h and host/script.h. The game and the
+// Depends on SDL2, host/host.h and host/entry.h. The game and the
 // engine never see any of it.
 #include "window_map.h"
 
 #include "host/entry.h"
 #include "host/host.h"
-#include "host/script.h"
 
 #include <SDL2/SDL.h>
 #include <wiiuse/wpad.h>
@@ -20,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +78,6 @@ private:
   }
   void OpenPad(int deviceIndex);
   int AttachmentNow() const;
-  void Record(uint64_t frame);
 
   HostOptions options_;
   std::optional<int> attachment_; // none: a Nunchuk while a gamepad is connected
@@ -108,10 +105,7 @@ private:
 
   double nextRetrace_ = 0.0;
   uint64_t counterFrequency_ = 1;
-
-  std::ofstream record_;
-  bool isRecording_ = false;
-  InputState recorded_;
+  uint64_t shownFrame_ = 0; // number of the picture on screen
 };
 
 double NowSeconds(uint64_t frequency) {
@@ -157,28 +151,11 @@ bool WindowBackend::Open(std::string& error) {
   for (int i = 0; i < SDL_NumJoysticks(); ++i) {
     OpenPad(i);
   }
-  if (!options_.recordFile.empty()) {
-    record_.open(options_.recordFile, std::ios::out | std::ios::trunc);
-    if (!record_) {
-      error = "cannot write the recording " + options_.recordFile;
-      return false;
-    }
-    record_ << "# Plinkhaven input recording; replay with: plinkhaven --headless --script " << options_.recordFile;
-    if (options_.seed) {
-      record_ << " --seed " << *options_.seed;
-    }
-    record_ << " (and the same card)\n";
-    isRecording_ = true;
-    recorded_ = Input();
-  }
   ShowPicture(false);
   return true;
 }
 
 void WindowBackend::Close() {
-  if (record_.is_open()) {
-    record_.close();
-  }
   if (pad_ != nullptr) {
     SDL_GameControllerClose(pad_);
     pad_ = nullptr;
@@ -337,7 +314,7 @@ void WindowBackend::PumpEvents() {
   }
 }
 
-void WindowBackend::PollInput(uint64_t frame) {
+void WindowBackend::PollInput(uint64_t /*frame*/) {
   PumpEvents();
   RemoteInput& remote = Input().remote[0];
   remote.connected = true;
@@ -358,27 +335,13 @@ void WindowBackend::PollInput(uint64_t frame) {
   remote.stickMagnitude = stick_.magnitude;
   remote.powerPresses += powerPresses_;
   powerPresses_ = 0;
-  if (isRecording_) {
-    Record(frame);
-  }
 }
 
-void WindowBackend::Record(uint64_t frame) {
-  for (const std::string& line : DescribeInputChange(frame, recorded_, Input())) {
-    record_ << line << '\n';
-  }
-  record_.flush();
-  recorded_ = Input();
-  // Power presses are consumed by the scan; what was written stands for them.
-  for (auto& remote : recorded_.remote) {
-    remote.powerPresses = 0;
-  }
-}
-
-void WindowBackend::Present(const uint8_t* rgba, int width, int height, uint64_t /*frame*/) {
+void WindowBackend::Present(const uint8_t* rgba, int width, int height, uint64_t frame) {
   if (width == kScreenWidth && height == kScreenHeight && rgba != nullptr) {
     std::copy(rgba, rgba + picture_.size(), picture_.begin());
     hasPicture_ = true;
+    shownFrame_ = frame;
   }
   ShowPicture(false);
 }
@@ -486,7 +449,9 @@ void WindowBackend::SaveScreenshot() {
   picture.width = kScreenWidth;
   picture.height = kScreenHeight;
   if (WritePng(path, picture)) {
-    std::fprintf(stderr, "plinkhaven: screenshot saved as %s\n", path.c_str());
+    // The frame number lets a recording of this session be replayed to the same picture.
+    std::fprintf(stderr, "plinkhaven: screenshot of frame %llu saved as %s\n",
+                 static_cast<unsigned long long>(shownFrame_), path.c_str());
   } else {
     std::fprintf(stderr, "plinkhaven: could not save the screenshot %s\n", path.c_str());
   }
