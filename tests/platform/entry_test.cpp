@@ -1,0 +1,213 @@
+// The host entry: the option table's parsing and errors, and whole runs of a
+// stand-in game through the entry (headless, script, shots, card, seed, frame
+// limit, recording) with the exit status and messages a user sees.
+#include "host/entry.h"
+
+#include <gtest/gtest.h>
+#include <wiiuse/wpad.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern "C" void __real_srand(unsigned seed);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+host::ParsedOptions Parse(std::vector<const char*> words) {
+  words.insert(words.begin(), "plinkhaven");
+  return host::ParseHostOptions(static_cast<int>(words.size()), words.data());
+}
+
+TEST(Options, EveryOptionFillsItsField) {
+  const auto parsed = Parse({"--sd", "/card", "--headless", "--script=s.txt", "--frames", "10", "--seed", "4294967295",
+                             "--screenshot-dir", "shots", "--record", "r.txt", "--scale=3", "--fullscreen",
+                             "--attachment", "classic", "--help", "--version"});
+  ASSERT_TRUE(parsed.IsValid()) << parsed.error;
+  const host::HostOptions& o = parsed.options;
+  EXPECT_EQ(o.sdFolder, "/card");
+  EXPECT_TRUE(o.isHeadless);
+  EXPECT_EQ(o.scriptFile, "s.txt");
+  EXPECT_EQ(o.frames, 10u);
+  EXPECT_EQ(o.seed, 4294967295u);
+  EXPECT_EQ(o.screenshotDir, "shots");
+  EXPECT_EQ(o.recordFile, "r.txt");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.isFullscreen);
+  EXPECT_EQ(o.attachment, WPAD_EXP_CLASSIC);
+  EXPECT_TRUE(o.wantsHelp);
+  EXPECT_TRUE(o.wantsVersion);
+
+  const auto none = Parse({});
+  ASSERT_TRUE(none.IsValid());
+  EXPECT_FALSE(none.options.isHeadless);
+  EXPECT_FALSE(none.options.seed.has_value());
+  EXPECT_EQ(none.options.frames, 0u);
+  EXPECT_EQ(none.options.scale, 1);
+}
+
+struct BadOptions {
+  std::vector<const char*> words;
+  const char* message;
+};
+
+class OptionErrors : public ::testing::TestWithParam<BadOptions> {};
+
+TEST_P(OptionErrors, SayWhatIsWrong) {
+  const auto parsed = Parse(GetParam().words);
+  EXPECT_FALSE(parsed.IsValid());
+  EXPECT_EQ(parsed.error, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, OptionErrors,
+    ::testing::Values(BadOptions{{"--bogus"}, "unknown option '--bogus' (see --help)"},
+                      BadOptions{{"game.txt"}, "unknown option 'game.txt' (see --help)"},
+                      BadOptions{{"--frames"}, "--frames needs N"},
+                      BadOptions{{"--frames", "ten"}, "--frames needs a whole number above 0, got 'ten'"},
+                      BadOptions{{"--frames", "0"}, "--frames needs a whole number above 0, got '0'"},
+                      BadOptions{{"--frames", "-5"}, "--frames needs a whole number above 0, got '-5'"},
+                      BadOptions{{"--seed", "4294967296"},
+                                 "--seed needs a whole number from 0 to 4294967295, got '4294967296'"},
+                      BadOptions{{"--scale", "9"}, "--scale needs a whole number from 1 to 8, got '9'"},
+                      BadOptions{{"--attachment", "wheel"}, "--attachment needs nunchuk, classic or none, got 'wheel'"},
+                      BadOptions{{"--headless=yes"}, "--headless takes no value"},
+                      BadOptions{{"--sd="}, "--sd needs a folder"},
+                      BadOptions{{"--script", ""}, "--script needs a file"}));
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the stand-in game through the host entry with `arguments` (shell words).
+class EntryRun : public ::testing::Test {
+protected:
+  fs::path root;
+
+  void SetUp() override {
+    root = fs::path(::testing::TempDir()) / ("entry_test_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "card" / "apps" / "Plinkhaven" / "data");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(root / name) << text;
+    return (root / name).string();
+  }
+  static std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  Outcome Start(const std::string& arguments) {
+    const std::string out = (root / "out.txt").string();
+    const std::string err = (root / "err.txt").string();
+    // A private XDG folder so the per-user card never touches the real one.
+    const std::string command = "cd '" + root.string() + "' && XDG_DATA_HOME='" + (root / "xdg").string() + "' " +
+                                ENTRY_GAME + " " + arguments + " >'" + out + "' 2>'" + err + "'";
+    Outcome run;
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    return run;
+  }
+  std::string Card() const { return "--sd '" + (root / "card").string() + "'"; }
+};
+
+TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
+  const std::string badScript = Write("bad.txt", "0 point 1 2\n\n2 tap Q\n");
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"--headless --frames x", "plinkhaven: --frames needs a whole number above 0, got 'x'\n"},
+      {"--headless --script '" + badScript + "'", "plinkhaven: " + badScript + ":3: unknown button 'Q'\n"},
+      {"--headless --script nothing.txt", "plinkhaven: nothing.txt: cannot read the script\n"},
+      {"--headless --sd '" + (root / "absent").string() + "'",
+       "plinkhaven: --sd: no such folder '" + (root / "absent").string() + "'\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Start(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.err, c.message) << c.arguments;
+    EXPECT_EQ(run.out, "") << "the game must not start: " << c.arguments;
+  }
+}
+
+#ifndef PLINKHAVEN_HAS_WINDOW
+TEST_F(EntryRun, WithoutTheWindowBackendItSaysHowToRunHeadless) {
+  const Outcome run = Start(Card());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "plinkhaven: the window backend is not built; run with --headless (see --help)\n");
+}
+#endif
+
+TEST_F(EntryRun, HelpAndVersion) {
+  const Outcome help = Start("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"--sd DIR", "--headless", "--script FILE", "--frames N", "--seed N", "--screenshot-dir DIR",
+                           "--record FILE", "--scale N", "--fullscreen", "--attachment KIND", "tap NAME", "CL_ZR"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+  const Outcome version = Start("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Plinkhaven 1.0.0\n");
+}
+
+TEST_F(EntryRun, AScriptDrivesTheGameTakesShotsAndWritesOnTheCard) {
+  const std::string script = Write("play.txt", "0 point 100 120\n3 tap B\n4 shot four.png\n"
+                                               "5 point 10 20\n5 tap B\n7 tap PLUS\n");
+  const Outcome run = Start("--headless " + Card() + " --seed 5 --screenshot-dir shots --script '" + script + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  __real_srand(5);
+  const int expectedRand = std::rand();
+  EXPECT_EQ(run.out, "args 1 rand " + std::to_string(expectedRand) +
+                         "\nB at frame 3 pointer 100 120\nB at frame 5 pointer 10 20\nPLUS at frame 7\n");
+  EXPECT_EQ(ReadAll(root / "card/apps/Plinkhaven/data/shots.txt"), "3\n5\n");
+  host::Picture shot;
+  ASSERT_TRUE(host::ReadPng((root / "shots" / "four.png").string(), shot));
+  ASSERT_EQ(shot.width, 640);
+  ASSERT_EQ(shot.height, 480);
+  EXPECT_EQ(shot.rgba[0], 4) << "the picture that frame 4 presents";
+  EXPECT_EQ(shot.rgba[3], 255);
+}
+
+TEST_F(EntryRun, TheFrameLimitEndsTheRunWithStatusZero) {
+  const std::string script = Write("late.txt", "10 tap B\n");
+  const Outcome run = Start("--headless " + Card() + " --frames 6 --script '" + script + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("B at"), std::string::npos) << run.out;
+}
+
+TEST_F(EntryRun, ARecordingReplaysTheSameGame) {
+  const std::string script = Write("play.txt", "0 point 30 40\n2 press B\n3 release B\n3 @2 connect\n"
+                                               "4 point 50 60\n4 tap B\n6 tap PLUS\n");
+  const Outcome first = Start("--headless " + Card() + " --script '" + script + "' --record rec.txt");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const Outcome replay = Start("--headless " + Card() + " --script rec.txt");
+  EXPECT_EQ(replay.status, 0) << replay.err << ReadAll(root / "rec.txt");
+  EXPECT_EQ(replay.out.substr(replay.out.find('\n')), first.out.substr(first.out.find('\n')))
+      << ReadAll(root / "rec.txt");
+  EXPECT_NE(first.out.find("B at frame 4 pointer 50 60"), std::string::npos) << first.out;
+}
+
+TEST_F(EntryRun, TheDefaultCardIsMadeUnderTheUsersDataFolder) {
+  const std::string script = Write("one.txt", "0 tap B\n1 tap PLUS\n");
+  const Outcome run = Start("--headless --script '" + script + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadAll(root / "xdg/plinkhaven/sd/apps/Plinkhaven/data/shots.txt"), "0\n");
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+// A program that restarts itself once through SYS_ResetSystem(SYS_RESTART), so a
+// test can watch from outside that a restart runs the program anew with the
+// same arguments. The number of runs so far travels in the environment.
+#include "host/host.h"
+
+#include <gccore.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+  host::SetProgramArguments(argc, argv);
+  const char* runs = std::getenv("PLINKHAVEN_TEST_RUNS");
+  const int run = runs != nullptr ? std::atoi(runs) : 0;
+  std::printf("run %d", run);
+  for (int i = 1; i < argc; ++i) {
+    std::printf(" %s", argv[i]);
+  }
+  std::printf("\n");
+  if (run == 0) {
+    setenv("PLINKHAVEN_TEST_RUNS", "1", 1);
+    SYS_ResetSystem(SYS_RESTART, 0, 0);
+    std::printf("restart came back\n");
+    return 3;
+  }
+  return 0;
+}
