@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "pixel packing assumes a little-endian host");
 
@@ -18,13 +19,21 @@ namespace host::gx {
 // One texture untiled into linear RGBA with a one-texel border that repeats the
 // edge texels, so that clamped bilinear reads need no per-texel bounds checks.
 // texel(x, y) for x in -1..width and y in -1..height is origin[y * pitch + x].
+//
+// rowMask (optional) tells where the texture is see-through: for rows -1..height
+// at rowMask[y], bit k is set when texels 16k .. 16k + 15 of the row have any
+// alpha above 0. Kernels skip pixels whose texels all lie in clear blocks.
 struct Texture {
   const uint32_t* origin = nullptr;
   int width = 0;
   int height = 0;
   int pitch = 0;
-  bool isOpaque = false; // every texel has alpha 255
+  bool isOpaque = false;             // every texel has alpha 255
+  const uint64_t* rowMask = nullptr; // see above; null: no texel is known clear
 };
+
+// Fills masks (height + 2 entries) for the texture and points tex.rowMask at them.
+void ComputeRowMasks(Texture& tex, std::vector<uint64_t>& masks);
 
 // The cached copy of the RGBA8-tiled texture at image (width x height), untiled
 // from memory now if it is not cached. Null for an unsupported texture (other
@@ -58,8 +67,8 @@ constexpr uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 // centres on whole numbers (u = s * width - 0.5).
 constexpr int32_t kFixedOne = 1 << 16;
 
-// Bilinear weights use the top 8 bits of the fraction; the horizontal pairs are
-// blended first and rounded to 8 bits, then the vertical pair.
+// Bilinear weights use the top 8 bits of the fraction; the vertical pairs are
+// blended first and rounded to 8 bits, then the horizontal pair.
 inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t f) {
   return (a * (256 - f) + b * f + 128) >> 8;
 }
@@ -88,9 +97,9 @@ inline uint32_t SampleBilinear(const Texture& tex, int32_t u, int32_t v) {
   const uint32_t* row1 = row0 + tex.pitch;
   uint32_t out = 0;
   for (int c = 0; c < 4; ++c) {
-    const uint32_t top = Lerp8(Channel(row0[0], c), Channel(row0[1], c), fu);
-    const uint32_t bottom = Lerp8(Channel(row1[0], c), Channel(row1[1], c), fu);
-    out |= Lerp8(top, bottom, fv) << (8 * c);
+    const uint32_t left = Lerp8(Channel(row0[0], c), Channel(row1[0], c), fv);
+    const uint32_t right = Lerp8(Channel(row0[1], c), Channel(row1[1], c), fv);
+    out |= Lerp8(left, right, fu) << (8 * c);
   }
   return out;
 }

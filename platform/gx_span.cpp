@@ -1,8 +1,24 @@
 // Span kernels of the software graphics processor: sample, modulate and blend
-// one run of pixels on a row. The scalar path is the reference; DrawSpan may
-// take a vector path that must give the very same pixels. Depends on
-// gx_internal.h only.
+// one run of pixels on a row. DrawSpanScalar is the reference; DrawSpan takes an
+// AVX2 path when the processor has it (chosen at run time, so the build stays
+// portable) that gives the very same pixels: all arithmetic is integer and in
+// the same order. Setting PLINKHAVEN_GX_SCALAR in the environment forces the
+// reference path. Depends on gx_internal.h only.
+//
+// The vector path's main case is a span along which the texture row does not
+// change (every unrotated sprite): the two texture rows are blended vertically
+// once into a scratch row, which the pixels then read with permutes instead of
+// gathers. Pixels whose texels all lie in clear blocks are skipped.
 #include "gx_internal.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define GX_HAVE_AVX2_PATH 1
+#endif
 
 namespace host::gx {
 
@@ -41,8 +57,286 @@ void DrawSpanScalar(const Texture& tex, const Span& span) {
   }
 }
 
+#ifdef GX_HAVE_AVX2_PATH
+namespace {
+
+#define GX_AVX2 __attribute__((target("avx2")))
+
+// round(x / 255) on 16-bit lanes, exact for x <= 255 * 255.
+GX_AVX2 inline __m256i Div255x16(__m256i x) {
+  const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// (a (256 - f) + b f + 128) >> 8 on 16-bit lanes; fits: at most 255 * 256 + 128.
+GX_AVX2 inline __m256i Lerp16(__m256i a, __m256i b, __m256i f) {
+  const __m256i wa = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
+  const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, f));
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
+// A value per pixel (32-bit lanes, below 2^16) spread over the pixel's four
+// 16-bit channel lanes, matching the byte unpacks of the pixels.
+GX_AVX2 inline void Spread(__m256i perPixel, __m256i& lo, __m256i& hi) {
+  const __m256i twice = _mm256_or_si256(perPixel, _mm256_slli_epi32(perPixel, 16));
+  lo = _mm256_unpacklo_epi32(twice, twice);
+  hi = _mm256_unpackhi_epi32(twice, twice);
+}
+
+// Eight pixels a and b blended by a weight per pixel (0..255).
+GX_AVX2 inline __m256i LerpPixels(__m256i a, __m256i b, __m256i weight) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i wLo, wHi;
+  Spread(weight, wLo, wHi);
+  const __m256i lo = Lerp16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), wLo);
+  const __m256i hi = Lerp16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), wHi);
+  return _mm256_packus_epi16(lo, hi);
+}
+
+// Eight pixels a and b blended by one weight (0..255).
+GX_AVX2 inline __m256i LerpPixelsUniform(__m256i a, __m256i b, __m256i weight16) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = Lerp16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weight16);
+  const __m256i hi = Lerp16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weight16);
+  return _mm256_packus_epi16(lo, hi);
+}
+
+struct Shader {
+  __m256i colourLo, colourHi; // vertex colour on 16-bit lanes
+  bool isWhiteOpaque = false;
+  BlendKind blend = BlendKind::Normal;
+};
+
+// Texel times vertex colour, then blended into the eight pixels at dst (the
+// first `valid` of them).
+GX_AVX2 inline void ShadeAndStore(const Shader& sh, __m256i src, uint32_t* dst, int valid) {
+  const __m256i zero = _mm256_setzero_si256();
+  if (!sh.isWhiteOpaque) {
+    const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), sh.colourLo));
+    const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(src, zero), sh.colourHi));
+    src = _mm256_packus_epi16(lo, hi);
+  }
+  const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const bool isFull = valid >= 8;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i storeMask = _mm256_cmpgt_epi32(_mm256_set1_epi32(valid), lanes);
+  auto* out = reinterpret_cast<__m256i*>(dst);
+  if (sh.blend == BlendKind::Replace) {
+    if (isFull) {
+      _mm256_storeu_si256(out, src);
+    } else {
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), storeMask, src);
+    }
+    return;
+  }
+  const __m256i alpha = _mm256_and_si256(src, alphaBits);
+  if (_mm256_testz_si256(alpha, alphaBits)) {
+    return; // all clear: both blends leave the frame
+  }
+  __m256i result;
+  if (sh.blend == BlendKind::Normal && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaBits)) == -1) {
+    result = src; // all opaque
+  } else {
+    const __m256i frame =
+        isFull ? _mm256_loadu_si256(out) : _mm256_maskload_epi32(reinterpret_cast<const int*>(dst), storeMask);
+    // The alpha channel blends like a colour channel whose source value is 255.
+    const __m256i srcFull = _mm256_or_si256(src, alphaBits);
+    __m256i aLo, aHi;
+    Spread(_mm256_srli_epi32(src, 24), aLo, aHi);
+    const __m256i sLo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(srcFull, zero), aLo);
+    const __m256i sHi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(srcFull, zero), aHi);
+    if (sh.blend == BlendKind::Normal) {
+      const __m256i all = _mm256_set1_epi16(255);
+      const __m256i dLo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(frame, zero), _mm256_sub_epi16(all, aLo));
+      const __m256i dHi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(frame, zero), _mm256_sub_epi16(all, aHi));
+      result = _mm256_packus_epi16(Div255x16(_mm256_add_epi16(sLo, dLo)), Div255x16(_mm256_add_epi16(sHi, dHi)));
+    } else {
+      result = _mm256_adds_epu8(frame, _mm256_packus_epi16(Div255x16(sLo), Div255x16(sHi)));
+    }
+  }
+  if (isFull) {
+    _mm256_storeu_si256(out, result);
+  } else {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst), storeMask, result);
+  }
+}
+
+GX_AVX2 Shader MakeShader(const Span& span) {
+  Shader sh;
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(span.colour));
+  sh.colourLo = _mm256_unpacklo_epi8(colour, _mm256_setzero_si256());
+  sh.colourHi = _mm256_unpackhi_epi8(colour, _mm256_setzero_si256());
+  sh.isWhiteOpaque = span.colour == 0xFFFFFFFFu;
+  sh.blend = span.blend;
+  return sh;
+}
+
+int32_t ClampFixed(int64_t value, int32_t lo, int32_t hi) {
+  return static_cast<int32_t>(value < lo ? lo : (value > hi ? hi : value));
+}
+
+// Bits of the 16-texel blocks that texel columns first..last (clamped) fall in.
+uint64_t BlockBits(int first, int last, int width) {
+  first = std::clamp(first, 0, width - 1) >> 4;
+  last = std::clamp(last, 0, width - 1) >> 4;
+  const uint64_t upTo = last >= 63 ? ~uint64_t{0} : (uint64_t{1} << (last + 1)) - 1;
+  return upTo & ~((uint64_t{1} << first) - 1);
+}
+
+// Per-lane u (or v) of pixels i .. i + 7, repeating the last valid pixel's value
+// in lanes past the span's end so that no lane reads outside the texture.
+GX_AVX2 inline __m256i LaneCoords(int32_t start, int32_t step, int i, int valid) {
+  const __m256i lanes = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(valid - 1));
+  const __m256i offsets = _mm256_mullo_epi32(_mm256_add_epi32(lanes, _mm256_set1_epi32(i)), _mm256_set1_epi32(step));
+  return _mm256_add_epi32(_mm256_set1_epi32(start), offsets);
+}
+
+// The span with a constant texture row pair, bilinear.
+GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
+  const int32_t maxU = (tex.width - 1) * kFixedOne;
+  const int32_t maxV = (tex.height - 1) * kFixedOne;
+  const int32_t v = ClampFixed(span.v, -kFixedOne, maxV);
+  const int y = v >> 16;
+  const int fv = (v >> 8) & 0xFF;
+  const uint32_t* row0 = tex.origin + static_cast<std::ptrdiff_t>(y) * tex.pitch;
+  const uint32_t* row1 = row0 + tex.pitch;
+
+  const bool isSkipping = tex.rowMask && span.blend != BlendKind::Replace;
+  const uint64_t visible = isSkipping ? tex.rowMask[y] | tex.rowMask[y + 1] : ~uint64_t{0};
+  if (visible == 0) {
+    return;
+  }
+  const int64_t uEnd = int64_t{span.u} + int64_t{span.du} * (span.count - 1);
+  const int32_t uFirst = ClampFixed(span.u, -kFixedOne, maxU);
+  const int32_t uLast = ClampFixed(uEnd, -kFixedOne, maxU);
+  const int lo = std::min(uFirst, uLast) >> 16;       // >= -1
+  const int hi = (std::max(uFirst, uLast) >> 16) + 1; // <= width
+  const bool isNarrowStep = span.du >= -kFixedOne && span.du <= kFixedOne;
+
+  // The scratch row: texels lo .. hi blended vertically, with slack for the
+  // eight-wide reads past its end.
+  static thread_local std::vector<uint32_t> scratch;
+  const int columns = hi - lo + 1;
+  if (scratch.size() < static_cast<std::size_t>(columns) + 16) {
+    scratch.resize(static_cast<std::size_t>(columns) + 16);
+  }
+  uint32_t* blended = scratch.data();
+  // Blocks next to a visible one are blended too: a pixel on a block edge reads both.
+  const uint64_t needed =
+      isNarrowStep && visible != ~uint64_t{0} ? visible | visible << 1 | visible >> 1 : ~uint64_t{0};
+  const __m256i weight = _mm256_set1_epi16(static_cast<short>(fv));
+  for (int c = 0; c < columns; c += 8) {
+    const int texel = lo + c;
+    if ((BlockBits(texel, texel + 7, tex.width) & needed) == 0) {
+      continue;
+    }
+    // Reads up to 7 texels past hi: still inside the padded rows or the next row.
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + texel));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + texel));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended + c), LerpPixelsUniform(a, b, weight));
+  }
+
+  const Shader sh = MakeShader(span);
+  const __m256i minU = _mm256_set1_epi32(-kFixedOne);
+  const __m256i maxUv = _mm256_set1_epi32(maxU);
+  const __m256i fracMask = _mm256_set1_epi32(0xFF);
+  for (int i = 0; i < span.count; i += 8) {
+    const int valid = std::min(8, span.count - i);
+    const int32_t ua = ClampFixed(int64_t{span.u} + int64_t{span.du} * i, -kFixedOne, maxU);
+    const int32_t ub = ClampFixed(int64_t{span.u} + int64_t{span.du} * (i + valid - 1), -kFixedOne, maxU);
+    const int first = std::min(ua, ub) >> 16;
+    const int last = (std::max(ua, ub) >> 16) + 1;
+    if (isSkipping && (BlockBits(first, last, tex.width) & visible) == 0) {
+      continue;
+    }
+    const __m256i u = _mm256_min_epi32(_mm256_max_epi32(LaneCoords(span.u, span.du, i, valid), minU), maxUv);
+    const __m256i index = _mm256_sub_epi32(_mm256_srai_epi32(u, 16), _mm256_set1_epi32(lo));
+    const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), fracMask);
+    __m256i left, right;
+    if (isNarrowStep) {
+      const int base = first - lo;
+      const __m256i perm = _mm256_sub_epi32(index, _mm256_set1_epi32(base));
+      left = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blended + base)), perm);
+      right =
+          _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blended + base + 1)), perm);
+    } else {
+      left = _mm256_i32gather_epi32(reinterpret_cast<const int*>(blended), index, 4);
+      right = _mm256_i32gather_epi32(reinterpret_cast<const int*>(blended + 1), index, 4);
+    }
+    ShadeAndStore(sh, LerpPixels(left, right, fu), span.dst + i, valid);
+  }
+}
+
+// Any span: four gathers a pixel (bilinear) or one (nearest).
+GX_AVX2 void DrawGathered(const Texture& tex, const Span& span) {
+  const Shader sh = MakeShader(span);
+  const __m256i fracMask = _mm256_set1_epi32(0xFF);
+  const __m256i pitch = _mm256_set1_epi32(tex.pitch);
+  const auto* origin = reinterpret_cast<const int*>(tex.origin);
+  for (int i = 0; i < span.count; i += 8) {
+    const int valid = std::min(8, span.count - i);
+    __m256i u = LaneCoords(span.u, span.du, i, valid);
+    __m256i v = LaneCoords(span.v, span.dv, i, valid);
+    __m256i src;
+    if (span.isBilinear) {
+      u = _mm256_min_epi32(_mm256_max_epi32(u, _mm256_set1_epi32(-kFixedOne)),
+                           _mm256_set1_epi32((tex.width - 1) * kFixedOne));
+      v = _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-kFixedOne)),
+                           _mm256_set1_epi32((tex.height - 1) * kFixedOne));
+      const __m256i offset =
+          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, 16), pitch), _mm256_srai_epi32(u, 16));
+      const __m256i t00 = _mm256_i32gather_epi32(origin, offset, 4);
+      const __m256i t10 = _mm256_i32gather_epi32(origin + 1, offset, 4);
+      const __m256i t01 = _mm256_i32gather_epi32(origin + tex.pitch, offset, 4);
+      const __m256i t11 = _mm256_i32gather_epi32(origin + tex.pitch + 1, offset, 4);
+      const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v, 8), fracMask);
+      const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), fracMask);
+      src = LerpPixels(LerpPixels(t00, t01, fv), LerpPixels(t10, t11, fv), fu);
+    } else {
+      const __m256i half = _mm256_set1_epi32(kFixedOne / 2);
+      const __m256i zero = _mm256_setzero_si256();
+      const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(u, half), 16), zero),
+                                         _mm256_set1_epi32(tex.width - 1));
+      const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(v, half), 16), zero),
+                                         _mm256_set1_epi32(tex.height - 1));
+      src = _mm256_i32gather_epi32(origin, _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), x), 4);
+    }
+    ShadeAndStore(sh, src, span.dst + i, valid);
+  }
+}
+
+GX_AVX2 void DrawSpanAvx2(const Texture& tex, const Span& span) {
+  if (span.isBilinear && span.dv == 0) {
+    DrawRowBilinear(tex, span);
+  } else {
+    DrawGathered(tex, span);
+  }
+}
+
+bool IsAvx2Usable() {
+  static const bool isUsable = __builtin_cpu_supports("avx2") && std::getenv("PLINKHAVEN_GX_SCALAR") == nullptr;
+  return isUsable;
+}
+
+} // namespace
+
+void DrawSpan(const Texture& tex, const Span& span) {
+  if (span.count <= 0) {
+    return;
+  }
+  if (IsAvx2Usable()) {
+    DrawSpanAvx2(tex, span);
+  } else {
+    DrawSpanScalar(tex, span);
+  }
+}
+
+#else
+
 void DrawSpan(const Texture& tex, const Span& span) {
   DrawSpanScalar(tex, span);
 }
+
+#endif
 
 } // namespace host::gx

@@ -29,6 +29,7 @@ struct Entry {
   bool isFlushed = false;
   uint64_t lastUse = 0;
   std::vector<uint32_t> texels;
+  std::vector<uint64_t> masks;
   Texture texture;
 };
 
@@ -47,7 +48,8 @@ void Untile(Entry& entry) {
   const int w = entry.width;
   const int h = entry.height;
   const int pitch = w + 2;
-  entry.texels.assign(static_cast<std::size_t>(pitch) * (h + 2), 0);
+  // Slack after the last row: vector reads may run up to 8 texels past a row.
+  entry.texels.assign(static_cast<std::size_t>(pitch) * (h + 2) + 8, 0);
   uint32_t* origin = entry.texels.data() + pitch + 1;
   const int tilesPerRow = (w + 3) / 4;
   bool isOpaque = true;
@@ -72,11 +74,29 @@ void Untile(Entry& entry) {
   std::memcpy(origin - pitch - 1, origin - 1, sizeof(uint32_t) * pitch);
   std::memcpy(origin + static_cast<std::ptrdiff_t>(h) * pitch - 1,
               origin + static_cast<std::ptrdiff_t>(h - 1) * pitch - 1, sizeof(uint32_t) * pitch);
-  entry.texture = Texture{origin, w, h, pitch, isOpaque};
+  entry.texture = Texture{origin, w, h, pitch, isOpaque, nullptr};
+  if (!isOpaque) {
+    ComputeRowMasks(entry.texture, entry.masks);
+  }
   entry.isFlushed = false;
 }
 
 } // namespace
+
+void ComputeRowMasks(Texture& tex, std::vector<uint64_t>& masks) {
+  masks.assign(static_cast<std::size_t>(tex.height) + 2, 0);
+  for (int y = -1; y <= tex.height; ++y) {
+    const uint32_t* row = tex.origin + static_cast<std::ptrdiff_t>(y) * tex.pitch;
+    uint64_t bits = 0;
+    for (int x = 0; x < tex.width; ++x) {
+      if (row[x] >= 0x01000000u) {
+        bits |= uint64_t{1} << (x / 16);
+      }
+    }
+    masks[static_cast<std::size_t>(y + 1)] = bits;
+  }
+  tex.rowMask = masks.data() + 1;
+}
 
 const Texture* AcquireTexture(const void* image, int width, int height, int format) {
   if (!image || format != GX_TF_RGBA8 || width <= 0 || height <= 0 || width > kMaxTextureSize ||

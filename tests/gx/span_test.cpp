@@ -14,15 +14,19 @@ using namespace host::gx;
 
 struct Fixture {
   std::vector<uint32_t> texels;
+  std::vector<uint64_t> masks;
   Texture tex;
+  int boxY = 0, boxH = 0;
 };
 
 // A random texture with a repeated border, with a mix of opaque, transparent and
-// partly transparent texels.
-Fixture RandomTexture(std::mt19937& rng, int w, int h) {
+// partly transparent texels; with isSparse, clear but for one random rectangle.
+Fixture RandomTexture(std::mt19937& rng, int w, int h, bool isSparse) {
   Fixture f;
   const int pitch = w + 2;
-  f.texels.assign(static_cast<std::size_t>(pitch) * (h + 2), 0);
+  f.texels.assign(static_cast<std::size_t>(pitch) * (h + 2) + 8, 0);
+  const int boxX = static_cast<int>(rng() % w), boxY = static_cast<int>(rng() % h);
+  const int boxW = 1 + static_cast<int>(rng() % 12), boxH = 1 + static_cast<int>(rng() % 6);
   uint32_t* origin = f.texels.data() + pitch + 1;
   std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFFu);
   for (int y = 0; y < h; ++y) {
@@ -34,6 +38,10 @@ Fixture RandomTexture(std::mt19937& rng, int w, int h) {
       } else if (kind == 1) {
         p &= 0x00FFFFFFu;
       }
+      const bool isInBox = x >= boxX && x < boxX + boxW && y >= boxY && y < boxY + boxH;
+      if (isSparse && !isInBox) {
+        p &= 0x00FFFFFFu; // clear, but with colour that bilinear edges must still blend
+      }
       origin[y * pitch + x] = p;
     }
     origin[y * pitch - 1] = origin[y * pitch];
@@ -41,7 +49,10 @@ Fixture RandomTexture(std::mt19937& rng, int w, int h) {
   }
   std::copy_n(origin - 1, pitch, origin - pitch - 1);
   std::copy_n(origin + (h - 1) * pitch - 1, pitch, origin + h * pitch - 1);
-  f.tex = Texture{origin, w, h, pitch, false};
+  f.boxY = boxY;
+  f.boxH = boxH;
+  f.tex = Texture{origin, w, h, pitch, false, nullptr};
+  ComputeRowMasks(f.tex, f.masks);
   return f;
 }
 
@@ -49,10 +60,10 @@ TEST(SpanKernels, VectorPathMatchesScalarReference) {
   std::mt19937 rng(12345);
   int changed = 0;
   const uint32_t colours[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF2080C0u, 0x01FFFFFFu, 0x7F103050u};
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     const int w = 4 * (1 + static_cast<int>(rng() % 40));
     const int h = 4 * (1 + static_cast<int>(rng() % 30));
-    Fixture f = RandomTexture(rng, w, h);
+    Fixture f = RandomTexture(rng, w, h, round % 4 == 1);
     Span span;
     span.count = 1 + static_cast<int>(rng() % 200);
     std::uniform_int_distribution<int32_t> start(-3 * kFixedOne, (w + 2) * kFixedOne);
@@ -61,6 +72,10 @@ TEST(SpanKernels, VectorPathMatchesScalarReference) {
     span.v = std::uniform_int_distribution<int32_t>(-3 * kFixedOne, (h + 2) * kFixedOne)(rng);
     span.du = step(rng) / (1 + static_cast<int32_t>(rng() % 8));
     span.dv = round % 2 ? 0 : step(rng) / 16;
+    if (round % 4 == 1) {
+      // Through the one visible rectangle (or just beside it).
+      span.v = std::uniform_int_distribution<int32_t>((f.boxY - 1) * kFixedOne, (f.boxY + f.boxH) * kFixedOne)(rng);
+    }
     span.colour = colours[round % 5];
     span.isBilinear = round % 3 != 0;
     span.blend = static_cast<BlendKind>(round % 3);
@@ -82,7 +97,7 @@ TEST(SpanKernels, VectorPathMatchesScalarReference) {
     changed += scalar != frame ? 1 : 0;
   }
   // Guards the comparison itself: most spans must really draw something.
-  EXPECT_GT(changed, 200);
+  EXPECT_GT(changed, 1000);
 }
 
 TEST(SpanKernels, Div255RoundsToNearest) {
