@@ -856,6 +856,33 @@ def mbackground():
         ctx.close_path()
         src(ctx, rgb("#ffd9d2") if i % 2 == 0 else rgb("#ffe9b8"))
         ctx.fill()
+    # Marquee posts down both sides, outside the arrows (x 88 ... 552).
+    for px in (44, BG_W - 44):
+        rounded_rect(ctx, px - 11, 50, 22, 388, 11)
+        ctx.set_source(cairo_linear_h(px - 11, px + 11, [(0, RED_DARK), (0.4, RED_LIGHT), (1, RED_DARK)]))
+        ctx.fill_preserve()
+        ctx.set_line_width(1.5)
+        src(ctx, INK, 0.7)
+        ctx.stroke()
+        for k in range(10):
+            by = 66 + k * 40
+            circle(ctx, px, by, 12)
+            ctx.set_source(radial(px, by, 0, 12, [(0, GOLD_LIGHT + (0.85,)), (0.5, GOLD + (0.35,)), (1, GOLD + (0.0,))]))
+            ctx.fill()
+            circle(ctx, px, by, 5)
+            ctx.set_source(radial(px, by, 0, 5, [(0, WHITE), (1, GOLD_LIGHT)], fx=px - 1.5, fy=by - 1.5))
+            ctx.fill_preserve()
+            ctx.set_line_width(1.2)
+            src(ctx, GOLD_DARK)
+            ctx.stroke()
+    # A cream ribbon behind the title (printed in blue from x 158 to 270, y 0 ... 22).
+    ribbon = [(140, 2), (284, 2), (276, 14), (284, 26), (140, 26), (148, 14)]
+    polygon(ctx, ribbon)
+    src(ctx, WHITE)
+    ctx.fill_preserve()
+    ctx.set_line_width(1.5)
+    src(ctx, RED)
+    ctx.stroke()
     # Counter along the bottom: dark wood, where the green score line is printed.
     top = 448
     ctx.rectangle(0, top, BG_W, BG_H - top)
@@ -1617,7 +1644,7 @@ def hm_logo():
     return surf
 
 
-def _round_button(label_lines, symbol=None):
+def _round_button(label_lines, symbol):
     surf, ctx = surface(104, 104)
     c, r = 52, 49
     circle(ctx, c + 1, c + 2, r)
@@ -1634,12 +1661,9 @@ def _round_button(label_lines, symbol=None):
     src(ctx, rgb("#4aa8e8"))
     ctx.stroke()
     dark = rgb("#2f3340")
-    if symbol is not None:
-        symbol(ctx, c, dark)
-        base = 72 if len(label_lines) == 1 else 66
-    else:
-        base = c + 5 - (len(label_lines) - 1) * 8
-    font(ctx, 13)
+    symbol(ctx, c, dark)
+    base = 72 if len(label_lines) == 1 else 66
+    font(ctx, 13 if len(label_lines) == 1 else 12)
     for i, line in enumerate(label_lines):
         plain_text(ctx, line, c, base + i * 16, dark)
     return surf
@@ -1664,8 +1688,36 @@ def _power(ctx, c, colour):
     ctx.stroke()
 
 
+def _back_arrow(ctx, c, colour):
+    """A U-turn arrow: back to where the program was started from."""
+    ctx.move_to(c + 12, 42)
+    ctx.line_to(c + 12, 34)
+    ctx.arc_negative(c + 2, 34, 10, 0, math.pi)
+    ctx.line_to(c - 8, 38)
+    ctx.set_line_width(4)
+    src(ctx, colour)
+    ctx.stroke()
+    polygon(ctx, [(c - 15, 36), (c - 1, 36), (c - 8, 45)])
+    ctx.fill()
+
+
+def _circle_arrow(ctx, c, colour):
+    """A circular arrow running clockwise into its own gap: start again."""
+    cy, r = 34, 11
+    a0, a1 = -math.pi / 2 + 0.35, 3 * math.pi / 2 - 0.55
+    ctx.arc(c, cy, r, a0, a1)
+    ctx.set_line_width(4)
+    src(ctx, colour)
+    ctx.stroke()
+    px, py = c + r * math.cos(a1), cy + r * math.sin(a1)
+    dx, dy = -math.sin(a1), math.cos(a1)  # direction of travel at the end
+    nx, ny = -dy, dx
+    polygon(ctx, [(px + 7 * dx, py + 7 * dy), (px - 2 * dx + 6 * nx, py - 2 * dy + 6 * ny), (px - 2 * dx - 6 * nx, py - 2 * dy - 6 * ny)])
+    ctx.fill()
+
+
 def hm_returntoloader():
-    return _round_button(["Return To", "Loader"])
+    return _round_button(["Return To", "Loader"], _back_arrow)
 
 
 def hm_returntowiimenu():
@@ -1673,7 +1725,7 @@ def hm_returntowiimenu():
 
 
 def hm_reset():
-    return _round_button(["Reset"])
+    return _round_button(["Reset"], _circle_arrow)
 
 
 def hm_shutdown():
