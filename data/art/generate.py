@@ -278,8 +278,9 @@ def save(surf, folder, name, with_alpha=True):
 # ---------------------------------------------------------------------------
 # Crosshairs: 32 x 32. The pointer is the picture's centre and hits are tested on
 # the whole square, so a small square keeps hits honest and lets the crosshair
-# sit on one menu arrow without reaching the next row's (rows are 60 apart,
-# arrows 40 tall). Every style has a dark outline around a bright core.
+# sit on one menu arrow: it reaches the next row's arrow only from the middle
+# 8 pixels of the gap (rows are 60 apart, arrows 36 tall). Every style has a dark
+# outline around a bright core.
 # ---------------------------------------------------------------------------
 
 CROSS = 32
@@ -720,11 +721,13 @@ def background3():
 # Menu pictures. Rows stand at y 90 + 60 i; labels are printed in DejaVu Sans
 # Bold 18 from x 176 with their baseline 28 below the plate's top, the longest
 # ("Horizontal Moving Targets") 268 wide. The plate is 336 x 40 (x 152 ... 488),
-# the arrows 32 x 40 one arrow width off each end (x 88 and 520).
+# the arrows 32 x 36 one arrow width off each end (x 88 and 520). The arrows are
+# only as tall as the plate's visible frame so that the 32-pixel crosshair can
+# touch two rows' arrows at once only in the middle 8 pixels of the gap.
 # ---------------------------------------------------------------------------
 
 PLATE_W, PLATE_H = 336, 40
-ARROW_W, ARROW_H = 32, 40
+ARROW_W, ARROW_H = 32, 36
 
 
 def _plate(lit):
@@ -773,23 +776,23 @@ def arrow():
     """Step arrow pointing left; the menu mirrors it for the right-hand arrows."""
     surf, ctx = surface(ARROW_W, ARROW_H)
     cy = (PLATE_H - 4) / 2 + 1
-    pts = [(3, cy), (22, cy - 15), (22, cy - 7), (29, cy - 7), (29, cy + 7), (22, cy + 7), (22, cy + 15)]
+    pts = [(3, cy), (22, cy - 14), (22, cy - 6.5), (29, cy - 6.5), (29, cy + 6.5), (22, cy + 6.5), (22, cy + 14)]
     # Shadow.
     ctx.save()
-    ctx.translate(1.2, 2.2)
+    ctx.translate(1.2, 1.5)
     polygon(ctx, pts)
     src(ctx, INK, 0.35)
     ctx.fill()
     ctx.restore()
     polygon(ctx, pts)
-    ctx.set_source(vgradient(cy - 15, cy + 15, [(0, RED_LIGHT), (0.55, RED), (1, RED_DARK)]))
+    ctx.set_source(vgradient(cy - 14, cy + 14, [(0, RED_LIGHT), (0.55, RED), (1, RED_DARK)]))
     ctx.fill_preserve()
     ctx.set_line_width(2.0)
     src(ctx, INK)
     ctx.stroke()
     # Highlight along the upper slope.
     ctx.move_to(7.5, cy - 1)
-    ctx.line_to(20, cy - 11)
+    ctx.line_to(20, cy - 10)
     ctx.set_line_width(1.6)
     src(ctx, WHITE, 0.55)
     ctx.stroke()
