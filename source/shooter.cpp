@@ -49,7 +49,7 @@ int movement[30] = {};
 int movementtime[30] = {};
 int Edir[30] = {};
 int speed[30] = {};
-int wait[30] = {};
+int ewait[30] = {};
 int smarttrack[30] = {};
 int bullettrack[30] = {};
 int bulletfrom[30] = {};
@@ -76,7 +76,7 @@ constexpr int kScreenWidth = 640;
 constexpr int kRumbleStopCount = 7; // a crosshair kill rumbles for six frames
 constexpr int kRandomShotPeriod = 5;
 constexpr int kAimedShotPause = 5; // smarttrack above this is ready again
-constexpr int kStepEvery = 3;      // a dive steps in the frame whose wait reads this
+constexpr int kStepEvery = 3;      // a dive steps in the frame whose ewait reads this
 constexpr float kStickThreshold = 0.9f;
 
 // One row of the formation: where it starts, how far it flies in and how it turns.
@@ -229,7 +229,7 @@ void SelectDives(int diff) {
     movementtime[choice] = Edir[choice] == 1 ? 0 : kind.lastStep;
     const int speedchoice = rand() % 3 + 1;
     speed[choice] = kDiveSizes[speedchoice - 1];
-    wait[choice] = 0;
+    ewait[choice] = 0;
     track += 1;
   }
 }
@@ -293,14 +293,14 @@ void MoveAndDrawEnemies() {
         EShip[j]->SetRotation(0);
       }
     }
-    if (IsDiving(j) && wait[j] == kStepEvery) {
+    if (IsDiving(j) && ewait[j] == kStepEvery) {
       TakeDiveStep(j, *DiveOf(j));
     }
     EShip[j]->SetPosition(static_cast<float>(eX[j]), static_cast<float>(eY[j]));
     EShip[j]->Draw(0, 0);
-    wait[j] += 1;
-    if (wait[j] > kStepEvery) {
-      wait[j] = 0;
+    ewait[j] += 1;
+    if (ewait[j] > kStepEvery) {
+      ewait[j] = 0;
     }
   }
 }

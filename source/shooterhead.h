@@ -44,12 +44,14 @@ extern int movement[30];     // 0 hovering, 1 flying in right, 2 flying in left,
 extern int movementtime[30]; // frames flown in while flying in; step number while diving
 extern int Edir[30];         // dive direction 1 or 2; 0 when not diving
 extern int speed[30];        // size of the dive: 40, 60 or 80
-extern int wait[30];         // 0, 1, 2, 3, 0... for every enemy in play; a dive steps at 3
-extern int smarttrack[30];   // aimed-shot pause: 0 ready, 1 to 6 counting
-extern int bullettrack[30];  // this enemy's shots in flight: 0 or 1
-extern int bulletfrom[30];   // for enemy-shot slot i (0 to 9), the enemy that fired it
-extern int track;            // enemies diving now; never above the difficulty + 1
-extern int rshot;            // 0 to 4, paces the random shots
+// Named apart from the C library's wait(), which a global of that name would
+// clash with in any file that sees <sys/wait.h> and would interpose at link time.
+extern int ewait[30];       // 0, 1, 2, 3, 0... for every enemy in play; a dive steps at 3
+extern int smarttrack[30];  // aimed-shot pause: 0 ready, 1 to 6 counting
+extern int bullettrack[30]; // this enemy's shots in flight: 0 or 1
+extern int bulletfrom[30];  // for enemy-shot slot i (0 to 9), the enemy that fired it
+extern int track;           // enemies diving now; never above the difficulty + 1
+extern int rshot;           // 0 to 4, paces the random shots
 
 // Plays one space game at difficulty diff (1 to 4) and returns its score. Ends on
 // PLUS, when health reaches 0, or after maxtime + 1 frames (maxtime 0: no limit).
