@@ -84,6 +84,41 @@ private:
   FILE* out_ = nullptr;
 };
 
+// Plays a script over another backend's live input (a demo in a window): the
+// script's events come after the player's own, and its shots are saved too.
+class ScriptedBackend final : public Backend {
+public:
+  ScriptedBackend(std::unique_ptr<Backend> inner, Script script, std::string screenshotDir)
+      : inner_(std::move(inner)), player_(std::move(script)), screenshotDir_(std::move(screenshotDir)) {}
+  void PollInput(uint64_t frame) override {
+    inner_->PollInput(frame);
+    player_.Apply(frame, Input());
+  }
+  void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override {
+    inner_->Present(rgba, width, height, frame);
+    for (const std::string& name : player_.TakeShots(frame)) {
+      fs::path path(name);
+      if (path.is_relative() && !screenshotDir_.empty()) {
+        path = fs::path(screenshotDir_) / path;
+      }
+      Picture picture;
+      picture.width = width;
+      picture.height = height;
+      picture.rgba.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
+      if (!WritePng(path.string(), picture)) {
+        std::fprintf(stderr, "%s: could not write the screenshot %s\n", kProgram, path.string().c_str());
+      }
+    }
+  }
+  void WaitRetrace() override { inner_->WaitRetrace(); }
+  void Rumble(int chan, bool isOn) override { inner_->Rumble(chan, isOn); }
+
+private:
+  std::unique_ptr<Backend> inner_;
+  ScriptPlayer player_;
+  std::string screenshotDir_;
+};
+
 // Sets up the card folder; the message of what is wrong, or empty.
 std::string SetUpCard(const HostOptions& options) {
   if (!options.sdFolder.empty()) {
@@ -146,6 +181,9 @@ int RunHost(int argc, char** argv, GameMain game) {
     backend = CreateWindowBackend(options);
     if (!backend) {
       return Fail("could not open the window; try --headless");
+    }
+    if (!script.events.empty()) {
+      backend = std::make_unique<ScriptedBackend>(std::move(backend), std::move(script), options.screenshotDir);
     }
 #else
     return Fail("the window backend is not built; run with --headless (see --help)");

@@ -110,12 +110,12 @@ protected:
     text << in.rdbuf();
     return text.str();
   }
-  Outcome Start(const std::string& arguments) {
+  Outcome Start(const std::string& arguments, const std::string& wrapper = "") {
     const std::string out = (root / "out.txt").string();
     const std::string err = (root / "err.txt").string();
     // A private XDG folder so the per-user card never touches the real one.
     const std::string command = "cd '" + root.string() + "' && XDG_DATA_HOME='" + (root / "xdg").string() + "' " +
-                                ENTRY_GAME + " " + arguments + " >'" + out + "' 2>'" + err + "'";
+                                wrapper + ENTRY_GAME + " " + arguments + " >'" + out + "' 2>'" + err + "'";
     Outcome run;
     const int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -151,6 +151,21 @@ TEST_F(EntryRun, WithoutTheWindowBackendItSaysHowToRunHeadless) {
   const Outcome run = Start(Card());
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "plinkhaven: the window backend is not built; run with --headless (see --help)\n");
+}
+#else
+TEST_F(EntryRun, AScriptAlsoPlaysInAWindow) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs xvfb-run for a display";
+  }
+  const std::string script = Write("demo.txt", "0 point 70 80\n3 tap B\n5 shot window.png\n6 tap PLUS\n");
+  const Outcome run = Start(Card() + " --script '" + script + "'", "XDG_RUNTIME_DIR=/tmp xvfb-run -a ");
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The live mouse owns the pointer in a window; the script's buttons still land on their frames.
+  EXPECT_NE(run.out.find("B at frame 3 pointer"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("PLUS at frame 6\n"), std::string::npos) << run.out;
+  host::Picture shot;
+  ASSERT_TRUE(host::ReadPng((root / "window.png").string(), shot));
+  EXPECT_EQ(shot.rgba[0], 5);
 }
 #endif
 
