@@ -2,9 +2,9 @@
 // drawing into the canvas's pixel array.
 #include "ftImage.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -47,9 +47,10 @@ void ftImage::clear() {
   if (_RGBApixels == nullptr) {
     return;
   }
-  // Rows are contiguous, so the GetWidth() x GetHeight() picture is one run.
+  // Rows are contiguous, so the GetWidth() x GetHeight() picture is one run, and
+  // transparent black is all bytes zero.
   const size_t count = static_cast<size_t>(GetWidth()) * static_cast<size_t>(GetHeight());
-  std::fill_n(_RGBApixels, count, pixel(0, 0, 0, 0));
+  std::memset(static_cast<void*>(_RGBApixels), 0, count * sizeof(pixel));
 }
 
 void ftImage::reset() {

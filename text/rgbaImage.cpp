@@ -2,6 +2,8 @@
 // RGBA8 texture (per 4x4 tile: 16 alpha-red pairs, then 16 green-blue pairs).
 #include "rgbaImage.h"
 
+#include <bit>
+#include <cstring>
 #include <new>
 
 rgbaImage::rgbaImage(unsigned width, unsigned height) : wsp::Image(), _RGBApixels(nullptr), font() {
@@ -17,6 +19,38 @@ rgbaImage::~rgbaImage() {
   _RGBApixels = nullptr;
 }
 
+namespace {
+
+// One row of a tile, byte by byte: four (alpha, red) pairs to `alphaRed`, four
+// (green, blue) pairs to `greenBlue`. Any byte order of the machine.
+inline void convertTileRowBytes(const rgbaImage::pixel* src, u8* alphaRed, u8* greenBlue) {
+  for (unsigned column = 0; column < rgbaImage::tilesize; ++column) {
+    alphaRed[2 * column] = src[column].a;
+    alphaRed[2 * column + 1] = src[column].r;
+    greenBlue[2 * column] = src[column].g;
+    greenBlue[2 * column + 1] = src[column].b;
+  }
+}
+
+// The same on a little-endian machine with whole words: a pixel read as a 32-bit
+// word is r | g << 8 | b << 16 | a << 24, so its (alpha, red) pair is the 16-bit
+// word a | r << 8 and its (green, blue) pair the middle half-word. Straight-line
+// arithmetic that the compiler turns into vector code.
+inline void convertTileRowWords(const rgbaImage::pixel* src, u8* alphaRed, u8* greenBlue) {
+  u32 words[rgbaImage::tilesize] = {};
+  std::memcpy(words, src, sizeof words);
+  u16 pairsAR[rgbaImage::tilesize] = {};
+  u16 pairsGB[rgbaImage::tilesize] = {};
+  for (unsigned column = 0; column < rgbaImage::tilesize; ++column) {
+    pairsAR[column] = static_cast<u16>((words[column] >> 24) | ((words[column] & 0xffu) << 8));
+    pairsGB[column] = static_cast<u16>(words[column] >> 8);
+  }
+  std::memcpy(alphaRed, pairsAR, sizeof pairsAR);
+  std::memcpy(greenBlue, pairsGB, sizeof pairsGB);
+}
+
+} // namespace
+
 void rgbaImage::_convertPixels() {
   const unsigned width = GetWidth();
   const unsigned height = GetHeight();
@@ -24,20 +58,18 @@ void rgbaImage::_convertPixels() {
     return;
   }
   const unsigned tilesAcross = width / tilesize;
-  u8* tile = _pixels;
-  for (unsigned tileTop = 0; tileTop < height; tileTop += tilesize) {
-    const pixel* band = _RGBApixels + static_cast<size_t>(tileTop) * width;
-    for (unsigned tileColumn = 0; tileColumn < tilesAcross; ++tileColumn, tile += 64) {
-      for (unsigned row = 0; row < tilesize; ++row) {
-        const pixel* src = band + static_cast<size_t>(row) * width + tileColumn * tilesize;
-        u8* alphaRed = tile + row * 8;
-        u8* greenBlue = tile + 32 + row * 8;
-        for (unsigned column = 0; column < tilesize; ++column) {
-          alphaRed[2 * column] = src[column].a;
-          alphaRed[2 * column + 1] = src[column].r;
-          greenBlue[2 * column] = src[column].g;
-          greenBlue[2 * column + 1] = src[column].b;
-        }
+  // Row by row of the picture: the source is read straight through, and each row
+  // fills one 8-byte line in both halves of every tile of its tile row.
+  for (unsigned y = 0; y < height; ++y) {
+    const pixel* src = _RGBApixels + static_cast<size_t>(y) * width;
+    u8* tile = _pixels + static_cast<size_t>(y / tilesize) * tilesAcross * 64 + (y % tilesize) * 8;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (unsigned column = 0; column < tilesAcross; ++column) {
+        convertTileRowWords(src + column * tilesize, tile + column * 64, tile + column * 64 + 32);
+      }
+    } else {
+      for (unsigned column = 0; column < tilesAcross; ++column) {
+        convertTileRowBytes(src + column * tilesize, tile + column * 64, tile + column * 64 + 32);
       }
     }
   }
