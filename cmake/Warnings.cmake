@@ -1,6 +1,9 @@
 # plinkhaven_warnings(target): the project's warning set, errors under PLINKHAVEN_WERROR.
 function(plinkhaven_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wshadow=local)
+  endif()
   if(PLINKHAVEN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
