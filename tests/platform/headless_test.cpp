@@ -1,0 +1,107 @@
+// The headless backend's pictures and shots, and the PNG files behind them.
+#include "host/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small picture whose every byte tells where it is.
+host::Picture Pattern(int width, int height, uint8_t seed) {
+  host::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.rgba.resize(static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < picture.rgba.size(); ++i) {
+    picture.rgba[i] = static_cast<uint8_t>(i * 7 + seed);
+  }
+  return picture;
+}
+
+class Headless : public ::testing::Test {
+protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("headless_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(Headless, KeepsTheLastPictureOrAllAndHandsEachToTheSink) {
+  host::HeadlessBackend backend;
+  EXPECT_EQ(backend.LastPicture().width, 0);
+  std::vector<uint64_t> sunk;
+  backend.OnPresent([&](uint64_t frame, const host::Picture& picture) {
+    sunk.push_back(frame);
+    EXPECT_EQ(picture.rgba, Pattern(4, 2, static_cast<uint8_t>(frame)).rgba);
+  });
+  backend.Present(Pattern(4, 2, 0).rgba.data(), 4, 2, 0);
+  backend.KeepAllPictures(true);
+  backend.Present(Pattern(4, 2, 1).rgba.data(), 4, 2, 1);
+  backend.Present(Pattern(4, 2, 2).rgba.data(), 4, 2, 2);
+  EXPECT_EQ(backend.PicturesPresented(), 3u);
+  EXPECT_EQ(backend.LastPicture().rgba, Pattern(4, 2, 2).rgba);
+  ASSERT_EQ(backend.AllPictures().size(), 2u);
+  EXPECT_EQ(backend.AllPictures()[0].rgba, Pattern(4, 2, 1).rgba);
+  EXPECT_EQ(sunk, (std::vector<uint64_t>{0, 1, 2}));
+}
+
+TEST_F(Headless, ShotsSaveThePictureOfTheirFrameIntoTheScreenshotFolder) {
+  host::HeadlessBackend backend;
+  const auto parsed = host::ParseScript("1 shot one.png\n1 shot sub/also.png\n2 shot " + (dir / "abs.png").string() +
+                                        "\n3 shot " + (dir / "plain.txt" / "x.png").string() + "\n");
+  ASSERT_TRUE(parsed.IsValid()) << parsed.error;
+  backend.SetScript(parsed.script);
+  backend.SetScreenshotDir((dir / "shots").string());
+  std::FILE* plain = std::fopen((dir / "plain.txt").string().c_str(), "wb"); // a file where a folder should be
+  ASSERT_NE(plain, nullptr);
+  std::fclose(plain);
+  for (uint64_t frame = 0; frame < 4; ++frame) {
+    backend.Present(Pattern(8, 4, static_cast<uint8_t>(frame)).rgba.data(), 8, 4, frame);
+  }
+  host::Picture one;
+  ASSERT_TRUE(host::ReadPng((dir / "shots" / "one.png").string(), one));
+  EXPECT_EQ(one.width, 8);
+  EXPECT_EQ(one.height, 4);
+  host::Picture expected = Pattern(8, 4, 1);
+  for (size_t i = 3; i < expected.rgba.size(); i += 4) {
+    expected.rgba[i] = 255; // screenshots are opaque RGB
+  }
+  EXPECT_EQ(one.rgba, expected.rgba);
+  EXPECT_TRUE(fs::exists(dir / "shots" / "sub" / "also.png"));
+  host::Picture absolute;
+  ASSERT_TRUE(host::ReadPng((dir / "abs.png").string(), absolute)) << "absolute names are used as given";
+  EXPECT_EQ(absolute.rgba[0], Pattern(8, 4, 2).rgba[0]);
+  EXPECT_EQ(backend.ShotsSaved().size(), 3u);
+  // A shot that cannot be written is reported and the run goes on.
+  EXPECT_EQ(backend.ShotsFailed(), std::vector<std::string>{(dir / "plain.txt" / "x.png").string()});
+}
+
+TEST_F(Headless, PngFilesKeepEveryPixelWithOrWithoutAlpha) {
+  const host::Picture picture = Pattern(5, 3, 9);
+  const std::string path = (dir / "p.png").string();
+  ASSERT_TRUE(host::WritePng(path, picture, true));
+  host::Picture back;
+  ASSERT_TRUE(host::ReadPng(path, back));
+  EXPECT_EQ(back.rgba, picture.rgba);
+
+  host::Picture malformed = picture;
+  malformed.rgba.pop_back();
+  EXPECT_FALSE(host::WritePng(path, malformed));
+  EXPECT_FALSE(host::WritePng((dir / "none" / "p.png").string(), picture));
+  EXPECT_FALSE(host::ReadPng((dir / "missing.png").string(), back));
+  std::FILE* junk = std::fopen((dir / "junk.png").string().c_str(), "wb");
+  ASSERT_NE(junk, nullptr);
+  std::fputs("not a picture", junk);
+  std::fclose(junk);
+  EXPECT_FALSE(host::ReadPng((dir / "junk.png").string(), back));
+  EXPECT_EQ(back.rgba, picture.rgba) << "a failed read leaves the picture alone";
+}
+
+} // namespace
