@@ -21,6 +21,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace host::gx {
 namespace {
 
@@ -467,6 +471,33 @@ void Rasterise(Triangle& tri, const Texture* tex) {
   }
 }
 
+// Framebuffers have no alpha: the copy is opaque. The framebuffer is only read
+// again when it is shown, so on the fast path its lines bypass the cache.
+void CopyOpaque(uint32_t* out, const uint32_t* in, std::size_t count) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  if (reinterpret_cast<uintptr_t>(out) % 16 == 0) {
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 16 <= count; i += 16) {
+      const auto* from = reinterpret_cast<const __m128i*>(in + i);
+      auto* to = reinterpret_cast<__m128i*>(out + i);
+      const __m128i a = _mm_loadu_si128(from);
+      const __m128i b = _mm_loadu_si128(from + 1);
+      const __m128i c = _mm_loadu_si128(from + 2);
+      const __m128i d = _mm_loadu_si128(from + 3);
+      _mm_stream_si128(to, _mm_or_si128(a, alpha));
+      _mm_stream_si128(to + 1, _mm_or_si128(b, alpha));
+      _mm_stream_si128(to + 2, _mm_or_si128(c, alpha));
+      _mm_stream_si128(to + 3, _mm_or_si128(d, alpha));
+    }
+    _mm_sfence();
+  }
+#endif
+  for (; i < count; ++i) {
+    out[i] = in[i] | 0xFF000000u;
+  }
+}
+
 void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const Texture* tex) {
   Triangle tri;
   tri.v[0] = a;
@@ -577,12 +608,7 @@ void GX_CopyDisp(void* dest, u8 clear) {
     return;
   }
   if (dest) {
-    // Framebuffers have no alpha: the copy is opaque.
-    auto* out = static_cast<uint32_t*>(dest);
-    const uint32_t* in = gx.colour.data();
-    for (std::size_t i = 0; i < gx.colour.size(); ++i) {
-      out[i] = in[i] | 0xFF000000u;
-    }
+    CopyOpaque(static_cast<uint32_t*>(dest), gx.colour.data(), gx.colour.size());
   }
   if (clear) {
     std::fill(gx.colour.begin(), gx.colour.end(), gx.clearColour);

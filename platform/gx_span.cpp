@@ -61,6 +61,7 @@ void DrawSpanScalar(const Texture& tex, const Span& span) {
 namespace {
 
 #define GX_AVX2 __attribute__((target("avx2")))
+#define GX_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 // round(x / 255) on 16-bit lanes, exact for x <= 255 * 255.
 GX_AVX2 inline __m256i Div255x16(__m256i x) {
@@ -104,12 +105,17 @@ GX_AVX2 inline __m256i LerpPixelsUniform(__m256i a, __m256i b, __m256i weight16)
 struct Shader {
   __m256i colourLo, colourHi; // vertex colour on 16-bit lanes
   bool isWhiteOpaque = false;
+  bool isSolid = false; // every pixel comes out opaque and replaces the frame
   BlendKind blend = BlendKind::Normal;
 };
 
 // Texel times vertex colour, then blended into the eight pixels at dst (the
 // first `valid` of them).
-GX_AVX2 inline void ShadeAndStore(const Shader& sh, __m256i src, uint32_t* dst, int valid) {
+GX_AVX2_INLINE void ShadeAndStore(const Shader& sh, __m256i src, uint32_t* dst, int valid) {
+  if (sh.isSolid && valid >= 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), src);
+    return;
+  }
   const __m256i zero = _mm256_setzero_si256();
   if (!sh.isWhiteOpaque) {
     const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), sh.colourLo));
@@ -161,12 +167,13 @@ GX_AVX2 inline void ShadeAndStore(const Shader& sh, __m256i src, uint32_t* dst, 
   }
 }
 
-GX_AVX2 Shader MakeShader(const Span& span) {
+GX_AVX2 Shader MakeShader(const Texture& tex, const Span& span) {
   Shader sh;
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(span.colour));
   sh.colourLo = _mm256_unpacklo_epi8(colour, _mm256_setzero_si256());
   sh.colourHi = _mm256_unpackhi_epi8(colour, _mm256_setzero_si256());
   sh.isWhiteOpaque = span.colour == 0xFFFFFFFFu;
+  sh.isSolid = sh.isWhiteOpaque && tex.isOpaque && span.blend != BlendKind::Add;
   sh.blend = span.blend;
   return sh;
 }
@@ -176,7 +183,7 @@ int32_t ClampFixed(int64_t value, int32_t lo, int32_t hi) {
 }
 
 // Bits of the 16-texel blocks that texel columns first..last (clamped) fall in.
-uint64_t BlockBits(int first, int last, int width) {
+inline __attribute__((always_inline)) uint64_t BlockBits(int first, int last, int width) {
   first = std::clamp(first, 0, width - 1) >> 4;
   last = std::clamp(last, 0, width - 1) >> 4;
   const uint64_t upTo = last >= 63 ? ~uint64_t{0} : (uint64_t{1} << (last + 1)) - 1;
@@ -220,12 +227,15 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
   if (scratch.size() < static_cast<std::size_t>(columns) + 16) {
     scratch.resize(static_cast<std::size_t>(columns) + 16);
   }
-  uint32_t* blended = scratch.data();
+  const uint32_t* blended = scratch.data();
   // Blocks next to a visible one are blended too: a pixel on a block edge reads both.
   const uint64_t needed =
       isNarrowStep && visible != ~uint64_t{0} ? visible | visible << 1 | visible >> 1 : ~uint64_t{0};
   const __m256i weight = _mm256_set1_epi16(static_cast<short>(fv));
-  for (int c = 0; c < columns; c += 8) {
+  if (fv == 0) {
+    blended = row0 + lo; // on a texel row: the vertical blend is the row itself
+  }
+  for (int c = 0; fv != 0 && c < columns; c += 8) {
     const int texel = lo + c;
     if ((BlockBits(texel, texel + 7, tex.width) & needed) == 0) {
       continue;
@@ -233,14 +243,16 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
     // Reads up to 7 texels past hi: still inside the padded rows or the next row.
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + texel));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + texel));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended + c), LerpPixelsUniform(a, b, weight));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch.data() + c), LerpPixelsUniform(a, b, weight));
   }
 
-  const Shader sh = MakeShader(span);
+  const Shader sh = MakeShader(tex, span);
   const __m256i minU = _mm256_set1_epi32(-kFixedOne);
   const __m256i maxUv = _mm256_set1_epi32(maxU);
   const __m256i fracMask = _mm256_set1_epi32(0xFF);
-  for (int i = 0; i < span.count; i += 8) {
+  __m256i uRun = LaneCoords(span.u, span.du, 0, 8);
+  const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(span.du) * 8u));
+  for (int i = 0; i < span.count; i += 8, uRun = _mm256_add_epi32(uRun, uStep)) {
     const int valid = std::min(8, span.count - i);
     const int32_t ua = ClampFixed(int64_t{span.u} + int64_t{span.du} * i, -kFixedOne, maxU);
     const int32_t ub = ClampFixed(int64_t{span.u} + int64_t{span.du} * (i + valid - 1), -kFixedOne, maxU);
@@ -249,7 +261,8 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
     if (isSkipping && (BlockBits(first, last, tex.width) & visible) == 0) {
       continue;
     }
-    const __m256i u = _mm256_min_epi32(_mm256_max_epi32(LaneCoords(span.u, span.du, i, valid), minU), maxUv);
+    const __m256i lanes = valid == 8 ? uRun : LaneCoords(span.u, span.du, i, valid);
+    const __m256i u = _mm256_min_epi32(_mm256_max_epi32(lanes, minU), maxUv);
     const __m256i index = _mm256_sub_epi32(_mm256_srai_epi32(u, 16), _mm256_set1_epi32(lo));
     const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), fracMask);
     __m256i left, right;
@@ -269,7 +282,7 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
 
 // Any span: four gathers a pixel (bilinear) or one (nearest).
 GX_AVX2 void DrawGathered(const Texture& tex, const Span& span) {
-  const Shader sh = MakeShader(span);
+  const Shader sh = MakeShader(tex, span);
   const __m256i fracMask = _mm256_set1_epi32(0xFF);
   const __m256i pitch = _mm256_set1_epi32(tex.pitch);
   const auto* origin = reinterpret_cast<const int*>(tex.origin);

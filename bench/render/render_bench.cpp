@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -52,21 +53,27 @@ Rgba Background(int x, int y) {
   return Rgba{Byte(x / 3 + y / 5), Byte(x * 7 ^ y * 3), Byte(200 - y / 3), 255};
 }
 
-// Text-like marks: lines of 14 x 20 glyph cells, about a third of each cell inked
-// with soft edges, on a transparent canvas.
+// Text-like marks as the front menu prints them: a title and seven lines of
+// 18-pixel glyphs (at canvas y 0 and 100 .. 460), 11-pixel glyph cells with
+// about a third of each inked and soft stroke edges, on a transparent canvas.
 Rgba Canvas(int x, int y) {
-  const int line = y / 28;
-  if (line < 2 || line > 14 || y % 28 >= 20 || x < 40 || x >= 600) {
-    return Rgba{};
+  constexpr int kLineTops[8] = {0, 100, 160, 220, 280, 340, 400, 460};
+  constexpr int kLineLengths[8] = {110, 150, 120, 140, 130, 100, 150, 230};
+  for (int line = 0; line < 8; ++line) {
+    const int top = kLineTops[line];
+    if (y < top || y >= top + 18 || x < 90 || x >= 90 + kLineLengths[line]) {
+      continue;
+    }
+    const int cx = (x - 90) % 11, cy = y - top;
+    const bool isStem = (cx >= 2 && cx <= 4) || (cy >= 7 && cy <= 9 && cx < 9);
+    const bool isSpace = ((x - 90) / 11 + line) % 7 == 0;
+    if (!isStem || isSpace) {
+      return Rgba{};
+    }
+    const uint8_t alpha = (cx == 2 || cx == 4) ? 140 : 255;
+    return Rgba{0, 0, 255, alpha};
   }
-  const int cx = x % 14, cy = y % 28;
-  const bool isStem = (cx >= 3 && cx <= 5) || (cy >= 8 && cy <= 10 && cx < 11);
-  const bool isSpace = ((x / 14) * 7 + line * 3) % 9 == 0;
-  if (!isStem || isSpace) {
-    return Rgba{};
-  }
-  const uint8_t alpha = (cx == 3 || cx == 5) ? 140 : 255;
-  return Rgba{255, 255, 255, alpha};
+  return Rgba{};
 }
 
 // A picture with transparent rounded corners and a soft border.
@@ -172,7 +179,24 @@ void BM_GameFrame(benchmark::State& state) {
   }
 }
 
+// Not a frame: this machine's cost of the display copy's bare memory traffic
+// (copy the 640 x 480 drawing buffer into a framebuffer, then clear it), to read
+// the frame numbers against.
+void BM_CopyAndClearFloor(benchmark::State& state) {
+  constexpr std::size_t kPixels = 640 * 480;
+  std::vector<uint32_t> drawing(kPixels, 0x11223344u);
+  std::vector<uint32_t> framebuffers[2] = {std::vector<uint32_t>(kPixels), std::vector<uint32_t>(kPixels)};
+  int which = 0;
+  for (auto _ : state) {
+    std::memcpy(framebuffers[which].data(), drawing.data(), kPixels * 4);
+    std::memset(drawing.data(), 0, kPixels * 4);
+    benchmark::ClobberMemory();
+    which ^= 1;
+  }
+}
+
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAndClearFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
