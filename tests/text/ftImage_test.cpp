@@ -153,7 +153,10 @@ TEST_P(CanvasTiles, EveryPixelLandsInItsTileAsAlphaRedThenGreenBlue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Canvas, CanvasTiles,
-                         ::testing::Values(Sides{4, 4}, Sides{8, 8}, Sides{12, 4}, Sides{4, 12}, Sides{20, 16}));
+                         ::testing::Values(Sides{4, 4}, Sides{8, 8}, Sides{12, 4}, Sides{4, 12}, Sides{20, 16}),
+                         [](const ::testing::TestParamInfo<Sides>& c) {
+                           return std::to_string(c.param.width) + "x" + std::to_string(c.param.height);
+                         });
 
 // --- Printing, flushing, clearing ----------------------------------------------
 
@@ -233,7 +236,10 @@ TEST_P(CanvasFormatting, LongTextIsCutAt1023Characters) {
 
 INSTANTIATE_TEST_SUITE_P(Canvas, CanvasFormatting,
                          ::testing::Values(LengthCase{10, 10}, LengthCase{1023, 1023}, LengthCase{1024, 1023},
-                                           LengthCase{5000, 1023}));
+                                           LengthCase{5000, 1023}),
+                         [](const ::testing::TestParamInfo<LengthCase>& c) {
+                           return "Length" + std::to_string(c.param.length);
+                         });
 
 TEST_F(CanvasTest, OverlongTextFromTheFormatItselfStaysInTheBuffer) {
   const std::string line(5000, 'W');
