@@ -1,0 +1,143 @@
+// The whole program, run headless: what it leaves on the card after leaving from
+// the menu, after a lost game and after a timed game, and that a script, a seed
+// and a card replay the same pictures. The card holds small solid-colour
+// pictures so that the menu's layout is known.
+#include "host/host.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = PLINKHAVEN_BINARY_DIR "/plinkhaven";
+
+// Menu layout with the pictures below: start button centre, row 5's right arrow centre.
+constexpr const char* kPointAtStart = "point 320 55";
+constexpr const char* kPointAtTimeUp = "point 480 410";
+// Below every place a still target can be spawned.
+constexpr const char* kPointAway = "point 630 475";
+
+void WriteSolid(const fs::path& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  host::Picture p;
+  p.width = w;
+  p.height = h;
+  p.rgba.assign(static_cast<size_t>(w) * h * 4, 255);
+  for (size_t i = 0; i < p.rgba.size(); i += 4) {
+    p.rgba[i] = r;
+    p.rgba[i + 1] = g;
+    p.rgba[i + 2] = b;
+  }
+  ASSERT_TRUE(host::WritePng(path.string(), p, true)) << path;
+}
+
+std::vector<char> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "plinkhaven-program-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    card = root / "card";
+    data = card / "apps/Plinkhaven/data";
+    fs::create_directories(data);
+    for (int i = 1; i <= 5; i++) {
+      WriteSolid(data / ("crosshair" + std::to_string(i) + ".png"), 16, 16, 0, 255, 255);
+    }
+    WriteSolid(data / "target.png", 160, 80, 255, 0, 0);
+    WriteSolid(data / "target2.png", 80, 80, 150, 0, 0);
+    WriteSolid(data / "bullet.png", 16, 16, 255, 0, 255);
+    WriteSolid(data / "background1.png", 640, 480, 0, 200, 0);
+    WriteSolid(data / "background2.png", 640, 480, 0, 0, 200);
+    WriteSolid(data / "background3.png", 640, 480, 200, 200, 0);
+    WriteSolid(data / "button.png", 200, 40, 128, 128, 128);
+    WriteSolid(data / "button2.png", 200, 40, 200, 128, 128);
+    WriteSolid(data / "arrow.png", 40, 40, 255, 128, 0);
+    WriteSolid(data / "mbackground.png", 640, 480, 90, 160, 220);
+    WriteSolid(data / "start.png", 120, 40, 255, 255, 255);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // Runs the program headless on the card with `script`; returns its exit status.
+  int Run(const std::string& script, const std::string& extra = "") {
+    const fs::path scriptFile = root / "input.script";
+    std::ofstream(scriptFile) << script;
+    const std::string command = "'" + kProgram + "' --headless --sd '" + card.string() + "' --script '" +
+                                scriptFile.string() + "' " + extra + " > '" + (root / "out.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path Scores() const { return data / "scores.highscores"; }
+
+  fs::path root, card, data;
+};
+
+TEST_F(ProgramTest, LeavingFromTheFirstMenuWritesNoFile) {
+  EXPECT_EQ(Run("2 tap PLUS\n"), 0);
+  EXPECT_FALSE(fs::exists(Scores()));
+  EXPECT_FALSE(fs::exists(data / "scores.highscores.tmp"));
+}
+
+TEST_F(ProgramTest, GameOfThreeMissesWritesATableOfZeros) {
+  const std::string script =
+      std::string("0 ") + kPointAtStart + "\n1 tap B\n2 " + kPointAway + "\n4 tap B\n6 tap B\n8 tap B\n14 tap PLUS\n";
+  EXPECT_EQ(Run(script, "--seed 5"), 0);
+  ASSERT_TRUE(fs::exists(Scores()));
+  EXPECT_EQ(ReadBytes(Scores()), std::vector<char>(56, 0));
+  EXPECT_FALSE(fs::exists(data / "scores.highscores.tmp"));
+}
+
+TEST_F(ProgramTest, OneMinuteGameWritesTheFileOnlyAfterItsLastFrame) {
+  // Menu frames 0 ... 3 are shown (time limit stepped to one minute), the press in
+  // frame 4 starts the game, whose 3530 frames are shown as frames 4 ... 3533.
+  const std::string script =
+      std::string("0 ") + kPointAtTimeUp + "\n1 tap B\n3 " + kPointAtStart + "\n4 tap B\n5 " + kPointAway + "\n";
+  struct Case {
+    int frames;
+    bool isWritten;
+  } const cases[] = {{3533, false}, {3534, false}, {3535, true}};
+  for (const Case& c : cases) {
+    fs::remove(Scores());
+    EXPECT_EQ(Run(script, "--seed 1 --frames " + std::to_string(c.frames)), 0);
+    EXPECT_EQ(fs::exists(Scores()), c.isWritten) << c.frames << " frames";
+  }
+}
+
+TEST_F(ProgramTest, SameScriptSeedAndCardGiveTheSamePictures) {
+  // A game of crazy targets: five steps down from "Still Targets" by row 0's left
+  // arrow, wrapping through "Plinkhaven In Space".
+  const std::string script = std::string("0 point 160 110\n") +
+                             "1 tap B\n3 tap B\n5 tap B\n7 tap B\n9 tap B\n11 shot menu.png\n12 " + kPointAtStart +
+                             "\n14 tap B\n15 point 300 200\n20 shot early.png\n60 tap B\n80 shot late.png\n";
+  const auto runWith = [&](const std::string& seed, const std::string& shots) {
+    fs::remove(Scores());
+    EXPECT_EQ(Run(script, "--seed " + seed + " --frames 90 --screenshot-dir '" + (root / shots).string() + "'"), 0);
+  };
+  runWith("7", "a");
+  runWith("7", "b");
+  runWith("8", "c");
+  for (const char* shot : {"menu.png", "early.png", "late.png"}) {
+    const auto a = ReadBytes(root / "a" / shot);
+    ASSERT_FALSE(a.empty()) << shot;
+    EXPECT_EQ(a, ReadBytes(root / "b" / shot)) << shot;
+  }
+  // The targets moved between the two shots, and another seed plays another game.
+  EXPECT_NE(ReadBytes(root / "a/early.png"), ReadBytes(root / "a/late.png"));
+  EXPECT_NE(ReadBytes(root / "a/late.png"), ReadBytes(root / "c/late.png"));
+}
+
+} // namespace
