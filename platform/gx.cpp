@@ -471,8 +471,7 @@ void Rasterise(Triangle& tri, const Texture* tex) {
   }
 }
 
-// Framebuffers have no alpha: the copy is opaque. The framebuffer is only read
-// again when it is shown, so on the fast path its lines bypass the cache.
+// Framebuffers have no alpha: the copy is opaque.
 void CopyOpaque(uint32_t* out, const uint32_t* in, std::size_t count) {
   std::size_t i = 0;
 #ifdef __SSE2__
@@ -485,12 +484,11 @@ void CopyOpaque(uint32_t* out, const uint32_t* in, std::size_t count) {
       const __m128i b = _mm_loadu_si128(from + 1);
       const __m128i c = _mm_loadu_si128(from + 2);
       const __m128i d = _mm_loadu_si128(from + 3);
-      _mm_stream_si128(to, _mm_or_si128(a, alpha));
-      _mm_stream_si128(to + 1, _mm_or_si128(b, alpha));
-      _mm_stream_si128(to + 2, _mm_or_si128(c, alpha));
-      _mm_stream_si128(to + 3, _mm_or_si128(d, alpha));
+      _mm_storeu_si128(to, _mm_or_si128(a, alpha));
+      _mm_storeu_si128(to + 1, _mm_or_si128(b, alpha));
+      _mm_storeu_si128(to + 2, _mm_or_si128(c, alpha));
+      _mm_storeu_si128(to + 3, _mm_or_si128(d, alpha));
     }
-    _mm_sfence();
   }
 #endif
   for (; i < count; ++i) {

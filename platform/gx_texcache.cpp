@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace host::gx {
 namespace {
 
@@ -25,8 +29,9 @@ struct Entry {
   const uint8_t* image = nullptr;
   int width = 0;
   int height = 0;
-  std::size_t bytes = 0; // tiled size in memory
-  bool isFlushed = false;
+  std::size_t bytes = 0;  // tiled size in memory
+  bool isFlushed = false; // memory written back since untiling
+  bool isStale = false;   // flushed and invalidated: untile again at the next use
   uint64_t lastUse = 0;
   std::vector<uint32_t> texels;
   std::vector<uint64_t> masks;
@@ -44,29 +49,63 @@ std::size_t TiledBytes(int width, int height) {
   return static_cast<std::size_t>((width + 3) / 4) * static_cast<std::size_t>((height + 3) / 4) * 64;
 }
 
+// One tile's 16 texels into rows of the linear copy (alpha-red pairs, then
+// green-blue pairs, turned into r, g, b, a).
+void UntileTile(const uint8_t* tile, uint32_t* out, int pitch) {
+#ifdef __SSE2__
+  const __m128i ar0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile));
+  const __m128i ar1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + 16));
+  const __m128i gb0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + 32));
+  const __m128i gb1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + 48));
+  const __m128i rows[4] = {_mm_unpacklo_epi16(ar0, gb0), _mm_unpackhi_epi16(ar0, gb0), _mm_unpacklo_epi16(ar1, gb1),
+                           _mm_unpackhi_epi16(ar1, gb1)};
+  for (int r = 0; r < 4; ++r) {
+    // Each word holds a, r, g, b from its low byte up: rotate a to the top.
+    const __m128i rgba = _mm_or_si128(_mm_srli_epi32(rows[r], 8), _mm_slli_epi32(rows[r], 24));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::ptrdiff_t>(r) * pitch), rgba);
+  }
+#else
+  for (int i = 0; i < 16; ++i) {
+    out[(i / 4) * pitch + i % 4] = Pack(tile[2 * i + 1], tile[32 + 2 * i], tile[32 + 2 * i + 1], tile[2 * i]);
+  }
+#endif
+}
+
 void Untile(Entry& entry) {
   const int w = entry.width;
   const int h = entry.height;
   const int pitch = w + 2;
   // Slack after the last row: vector reads may run up to 8 texels past a row.
-  entry.texels.assign(static_cast<std::size_t>(pitch) * (h + 2) + 8, 0);
+  entry.texels.resize(static_cast<std::size_t>(pitch) * (h + 2) + 8);
   uint32_t* origin = entry.texels.data() + pitch + 1;
   const int tilesPerRow = (w + 3) / 4;
+  if (w % 4 == 0 && h % 4 == 0) {
+    const uint8_t* tile = entry.image;
+    for (int y = 0; y < h; y += 4) {
+      for (int x = 0; x < w; x += 4, tile += 64) {
+        UntileTile(tile, origin + static_cast<std::ptrdiff_t>(y) * pitch + x, pitch);
+      }
+    }
+  } else {
+    // Sizes off the tile grid: the last tiles are partly used.
+    for (int y = 0; y < h; ++y) {
+      uint32_t* row = origin + static_cast<std::ptrdiff_t>(y) * pitch;
+      const uint8_t* tileRow = entry.image + static_cast<std::size_t>(y / 4) * tilesPerRow * 64;
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* t = tileRow + static_cast<std::size_t>(x / 4) * 64;
+        const int i = 4 * (y % 4) + x % 4;
+        row[x] = Pack(t[2 * i + 1], t[32 + 2 * i], t[32 + 2 * i + 1], t[2 * i]);
+      }
+    }
+  }
   bool isOpaque = true;
   for (int y = 0; y < h; ++y) {
     uint32_t* row = origin + static_cast<std::ptrdiff_t>(y) * pitch;
-    const uint8_t* tileRow = entry.image + static_cast<std::size_t>(y / 4) * tilesPerRow * 64;
-    const int inTileRow = 4 * (y % 4);
+    uint32_t all = 0xFFFFFFFFu;
     for (int x = 0; x < w; ++x) {
-      const uint8_t* tile = tileRow + static_cast<std::size_t>(x / 4) * 64;
-      const int i = inTileRow + x % 4;
-      const uint32_t a = tile[2 * i];
-      const uint32_t r = tile[2 * i + 1];
-      const uint32_t g = tile[32 + 2 * i];
-      const uint32_t b = tile[32 + 2 * i + 1];
-      row[x] = Pack(r, g, b, a);
-      isOpaque = isOpaque && a == 255;
+      all &= row[x];
     }
+    isOpaque = isOpaque && all >= 0xFF000000u;
     row[-1] = row[0];
     row[w] = row[w - 1];
   }
@@ -74,11 +113,13 @@ void Untile(Entry& entry) {
   std::memcpy(origin - pitch - 1, origin - 1, sizeof(uint32_t) * pitch);
   std::memcpy(origin + static_cast<std::ptrdiff_t>(h) * pitch - 1,
               origin + static_cast<std::ptrdiff_t>(h - 1) * pitch - 1, sizeof(uint32_t) * pitch);
+  std::fill_n(entry.texels.end() - 8, 8, 0u);
   entry.texture = Texture{origin, w, h, pitch, isOpaque, nullptr};
   if (!isOpaque) {
     ComputeRowMasks(entry.texture, entry.masks);
   }
   entry.isFlushed = false;
+  entry.isStale = false;
 }
 
 } // namespace
@@ -88,10 +129,12 @@ void ComputeRowMasks(Texture& tex, std::vector<uint64_t>& masks) {
   for (int y = -1; y <= tex.height; ++y) {
     const uint32_t* row = tex.origin + static_cast<std::ptrdiff_t>(y) * tex.pitch;
     uint64_t bits = 0;
-    for (int x = 0; x < tex.width; ++x) {
-      if (row[x] >= 0x01000000u) {
-        bits |= uint64_t{1} << (x / 16);
+    for (int block = 0; block * 16 < tex.width; ++block) {
+      uint32_t any = 0;
+      for (int x = block * 16; x < std::min(tex.width, block * 16 + 16); ++x) {
+        any |= row[x];
       }
+      bits |= any >= 0x01000000u ? uint64_t{1} << block : 0;
     }
     masks[static_cast<std::size_t>(y + 1)] = bits;
   }
@@ -107,6 +150,9 @@ const Texture* AcquireTexture(const void* image, int width, int height, int form
   for (auto& entry : cache.entries) {
     if (entry->image == bytes && entry->width == width && entry->height == height) {
       entry->lastUse = cache.invalidations;
+      if (entry->isStale) {
+        Untile(*entry); // into the same storage: a canvas re-painted every frame allocates nothing
+      }
       return &entry->texture;
     }
   }
@@ -135,8 +181,11 @@ void NoteMemoryFlushed(const void* start, std::size_t len) {
 void InvalidateTextures() {
   ++cache.invalidations;
   std::erase_if(cache.entries, [](const std::unique_ptr<Entry>& entry) {
-    return entry->isFlushed || cache.invalidations - entry->lastUse > kForgetAfterInvalidations;
+    return cache.invalidations - entry->lastUse > kForgetAfterInvalidations;
   });
+  for (auto& entry : cache.entries) {
+    entry->isStale = entry->isStale || entry->isFlushed;
+  }
 }
 
 void ResetTextureCache() {
