@@ -52,5 +52,17 @@ TEST_F(GameTest, CrosshairIsCentredOnThePointerAndTurnsWithTheRemote) {
   EXPECT_EQ(PixelAt(backend.LastPicture(), 300, 200), (Rgb{0, 255, 255}));
 }
 
+TEST_F(GameTest, OnlyTheFirstRemotesPowerButtonSwitchesOff) {
+  std::vector<host::Leave> requests;
+  host::SetLeaveHook([&](host::Leave what) { requests.push_back(what); });
+  for (s32 chan : {1, 2, 3}) {
+    doPadPowerOff(chan);
+  }
+  EXPECT_TRUE(requests.empty());
+  doPadPowerOff(0);
+  host::SetLeaveHook(nullptr);
+  EXPECT_EQ(requests, std::vector<host::Leave>{host::Leave::PowerOff});
+}
+
 } // namespace
 } // namespace gametest

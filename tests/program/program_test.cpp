@@ -92,13 +92,22 @@ TEST_F(ProgramTest, LeavingFromTheFirstMenuWritesNoFile) {
   EXPECT_FALSE(fs::exists(data / "scores.highscores.tmp"));
 }
 
-TEST_F(ProgramTest, GameOfThreeMissesWritesATableOfZeros) {
-  const std::string script =
-      std::string("0 ") + kPointAtStart + "\n1 tap B\n2 " + kPointAway + "\n4 tap B\n6 tap B\n8 tap B\n14 tap PLUS\n";
-  EXPECT_EQ(Run(script, "--seed 5"), 0);
-  ASSERT_TRUE(fs::exists(Scores()));
-  EXPECT_EQ(ReadBytes(Scores()), std::vector<char>(56, 0));
-  EXPECT_FALSE(fs::exists(data / "scores.highscores.tmp"));
+TEST_F(ProgramTest, EveryEndOfAGameWritesTheTable) {
+  struct Case {
+    const char* what;
+    const char* game; // script lines after the game has started
+  } const cases[] = {
+      {"three misses", "4 tap B\n6 tap B\n8 tap B\n14 tap PLUS\n"},
+      {"left with PLUS", "4 tap PLUS\n10 tap PLUS\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(Scores());
+    const std::string script = std::string("0 ") + kPointAtStart + "\n1 tap B\n2 " + kPointAway + "\n" + c.game;
+    EXPECT_EQ(Run(script, "--seed 5"), 0) << c.what;
+    ASSERT_TRUE(fs::exists(Scores())) << c.what;
+    EXPECT_EQ(ReadBytes(Scores()), std::vector<char>(56, 0)) << c.what;
+    EXPECT_FALSE(fs::exists(data / "scores.highscores.tmp")) << c.what;
+  }
 }
 
 TEST_F(ProgramTest, OneMinuteGameWritesTheFileOnlyAfterItsLastFrame) {
