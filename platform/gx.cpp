@@ -496,6 +496,24 @@ void CopyOpaque(uint32_t* out, const uint32_t* in, std::size_t count) {
   }
 }
 
+// Sets count pixels to one value (the display copy's clear).
+void FillPixels(uint32_t* out, std::size_t count, uint32_t value) {
+  if ((value & 0xFF) * 0x01010101u == value) {
+    std::memset(out, static_cast<int>(value & 0xFF), count * sizeof(uint32_t));
+    return;
+  }
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 4 <= count; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+  }
+#endif
+  for (; i < count; ++i) {
+    out[i] = value;
+  }
+}
+
 void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const Texture* tex) {
   Triangle tri;
   tri.v[0] = a;
@@ -609,7 +627,7 @@ void GX_CopyDisp(void* dest, u8 clear) {
     CopyOpaque(static_cast<uint32_t*>(dest), gx.colour.data(), gx.colour.size());
   }
   if (clear) {
-    std::fill(gx.colour.begin(), gx.colour.end(), gx.clearColour);
+    FillPixels(gx.colour.data(), gx.colour.size(), gx.clearColour);
     if (gx.isDepthTouched || gx.depthFilledWith != gx.clearDepth) {
       std::fill(gx.depth.begin(), gx.depth.end(), gx.clearDepth);
       gx.depthFilledWith = gx.clearDepth;

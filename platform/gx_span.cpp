@@ -237,7 +237,7 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
   }
   for (int c = 0; fv != 0 && c < columns; c += 8) {
     const int texel = lo + c;
-    if ((BlockBits(texel, texel + 7, tex.width) & needed) == 0) {
+    if (needed != ~uint64_t{0} && (BlockBits(texel, texel + 7, tex.width) & needed) == 0) {
       continue;
     }
     // Reads up to 7 texels past hi: still inside the padded rows or the next row.
@@ -254,16 +254,18 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
   const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(span.du) * 8u));
   for (int i = 0; i < span.count; i += 8, uRun = _mm256_add_epi32(uRun, uStep)) {
     const int valid = std::min(8, span.count - i);
-    const int32_t ua = ClampFixed(int64_t{span.u} + int64_t{span.du} * i, -kFixedOne, maxU);
-    const int32_t ub = ClampFixed(int64_t{span.u} + int64_t{span.du} * (i + valid - 1), -kFixedOne, maxU);
-    const int first = std::min(ua, ub) >> 16;
-    const int last = (std::max(ua, ub) >> 16) + 1;
+    const __m256i lanes = valid == 8 ? uRun : LaneCoords(span.u, span.du, i, valid);
+    const __m256i u = _mm256_min_epi32(_mm256_max_epi32(lanes, minU), maxUv);
+    const __m256i column = _mm256_srai_epi32(u, 16);
+    // Coordinates are monotone along the span: the end lanes bound the texels read.
+    const int columnA = _mm256_cvtsi256_si32(column);
+    const int columnB = _mm256_extract_epi32(column, 7);
+    const int first = std::min(columnA, columnB);
+    const int last = std::max(columnA, columnB) + 1;
     if (isSkipping && (BlockBits(first, last, tex.width) & visible) == 0) {
       continue;
     }
-    const __m256i lanes = valid == 8 ? uRun : LaneCoords(span.u, span.du, i, valid);
-    const __m256i u = _mm256_min_epi32(_mm256_max_epi32(lanes, minU), maxUv);
-    const __m256i index = _mm256_sub_epi32(_mm256_srai_epi32(u, 16), _mm256_set1_epi32(lo));
+    const __m256i index = _mm256_sub_epi32(column, _mm256_set1_epi32(lo));
     const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), fracMask);
     __m256i left, right;
     if (isNarrowStep) {

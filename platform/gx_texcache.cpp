@@ -102,7 +102,17 @@ void Untile(Entry& entry) {
   for (int y = 0; y < h; ++y) {
     uint32_t* row = origin + static_cast<std::ptrdiff_t>(y) * pitch;
     uint32_t all = 0xFFFFFFFFu;
-    for (int x = 0; x < w; ++x) {
+    int x = 0;
+#ifdef __SSE2__
+    __m128i allVec = _mm_set1_epi32(-1);
+    for (; x + 4 <= w; x += 4) {
+      allVec = _mm_and_si128(allVec, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+    }
+    allVec = _mm_and_si128(allVec, _mm_srli_si128(allVec, 8));
+    allVec = _mm_and_si128(allVec, _mm_srli_si128(allVec, 4));
+    all = static_cast<uint32_t>(_mm_cvtsi128_si32(allVec));
+#endif
+    for (; x < w; ++x) {
       all &= row[x];
     }
     isOpaque = isOpaque && all >= 0xFF000000u;
