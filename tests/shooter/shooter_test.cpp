@@ -466,6 +466,37 @@ TEST_F(ShooterTest, AimedShotsComeFromDiversAboveTheShipWithPauses) {
   EXPECT_GT(tries, 0) << "no diver ever passed over the ship";
 }
 
+class OddDifficultyTest : public ShooterTest, public ::testing::WithParamInterface<int> {};
+
+// A difficulty outside 1 to 4 never reaches the menu, but must not divide by zero:
+// its aimed shots take the odds of the nearest difficulty.
+TEST_P(OddDifficultyTest, AimedShotsStillWork) {
+  const int diff = GetParam();
+  Hover(0, 300, 100);
+  Ship->SetPosition(290, 402);
+  srand(31);
+  int shots = 0;
+  for (int frame = 0; frame < 200; ++frame) {
+    movement[0] = 5;
+    Edir[0] = 1;
+    movementtime[0] = 0;
+    speed[0] = 40;
+    ewait[0] = 0; // no step this frame: it stays over the ship
+    smarttrack[0] = 0;
+    eX[0] = 300;
+    EShip[0]->SetPosition(300, 100);
+    UpdateEnemies(diff);
+    if (Esalive[0]) {
+      ++shots;
+      Esalive[0] = false;
+      bullettrack[0] = 0;
+    }
+  }
+  EXPECT_GT(shots, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutOfRange, OddDifficultyTest, ::testing::Values(0, -3, 9));
+
 // ---- The player's shots and the crosshair ----
 
 TEST_F(ShooterTest, FiveShipShotsAtMostFromTheShipsMiddle) {
