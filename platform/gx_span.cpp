@@ -190,6 +190,14 @@ inline __attribute__((always_inline)) uint64_t BlockBits(int first, int last, in
   return upTo & ~((uint64_t{1} << first) - 1);
 }
 
+// Whether either end of texel columns first..last (clamped) lies in a marked
+// block: enough for runs of at most 17 texels, which touch two blocks at most.
+inline __attribute__((always_inline)) bool IsEitherEndMarked(uint64_t marks, int first, int last, int width) {
+  const int firstBlock = std::max(first, 0) >> 4;
+  const int lastBlock = std::min(last, width - 1) >> 4;
+  return (((marks >> firstBlock) | (marks >> lastBlock)) & 1) != 0;
+}
+
 // Per-lane u (or v) of pixels i .. i + 7, repeating the last valid pixel's value
 // in lanes past the span's end so that no lane reads outside the texture.
 GX_AVX2 inline __m256i LaneCoords(int32_t start, int32_t step, int i, int valid) {
@@ -237,7 +245,7 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
   }
   for (int c = 0; fv != 0 && c < columns; c += 8) {
     const int texel = lo + c;
-    if (needed != ~uint64_t{0} && (BlockBits(texel, texel + 7, tex.width) & needed) == 0) {
+    if (needed != ~uint64_t{0} && !IsEitherEndMarked(needed, texel, texel + 7, tex.width)) {
       continue;
     }
     // Reads up to 7 texels past hi: still inside the padded rows or the next row.
@@ -262,7 +270,9 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
     const int columnB = _mm256_extract_epi32(column, 7);
     const int first = std::min(columnA, columnB);
     const int last = std::max(columnA, columnB) + 1;
-    if (isSkipping && (BlockBits(first, last, tex.width) & visible) == 0) {
+    const bool isClear = isNarrowStep ? !IsEitherEndMarked(visible, first, last, tex.width)
+                                      : (BlockBits(first, last, tex.width) & visible) == 0;
+    if (isSkipping && isClear) {
       continue;
     }
     const __m256i index = _mm256_sub_epi32(column, _mm256_set1_epi32(lo));
