@@ -122,6 +122,25 @@ uint32_t ToPixel(GXColor c) {
   return Pack(c.r, c.g, c.b, c.a);
 }
 
+// floor(a / b) for b != 0 and |a / b| below 2^50: a double quotient (off by at
+// most one) corrected with exact integer products; far cheaper than a 64-bit
+// division on every row.
+int64_t FastFloorDiv(int64_t a, int64_t b) {
+  auto q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+  // Now q * b must not exceed a (for b > 0) and (q + 1) * b must exceed it.
+  if (b < 0) {
+    a = -a;
+    b = -b;
+  }
+  while (q * b > a) {
+    --q;
+  }
+  while ((q + 1) * b <= a) {
+    ++q;
+  }
+  return q;
+}
+
 int64_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) {
@@ -212,9 +231,9 @@ bool RowSpan(const Triangle& tri, int row, int& first, int& last) {
     // E(px) = a (256 px + 128) + b yc + c >= bias  <=>  256 a px >= r
     const int64_t r = e.bias - e.b * yc - e.c - 128 * e.a;
     if (e.a > 0) {
-      lo = std::max(lo, CeilDiv(r, 256 * e.a));
+      lo = std::max(lo, -FastFloorDiv(-r, 256 * e.a));
     } else if (e.a < 0) {
-      hi = std::min(hi, FloorDiv(r, 256 * e.a));
+      hi = std::min(hi, FastFloorDiv(r, 256 * e.a));
     } else if (r > 0) {
       return false;
     }
@@ -344,7 +363,11 @@ uint32_t BlendGeneric(uint32_t src, uint32_t dst) {
 }
 
 int32_t ToFixed(double texels) {
-  return static_cast<int32_t>(std::llround(std::clamp(texels, -kTexLimit, kTexLimit) * kFixedOne));
+  // Round half up, written out: a library call here would run four times a span.
+  const double scaled = std::clamp(texels, -kTexLimit, kTexLimit) * kFixedOne + 0.5;
+  auto whole = static_cast<int64_t>(scaled);
+  whole -= static_cast<double>(whole) > scaled ? 1 : 0;
+  return static_cast<int32_t>(whole);
 }
 
 // Draws one set-up triangle with the current state.
