@@ -5,6 +5,8 @@
 // with no shipped pictures beside it, so only the card's files count. It must
 // play through the menu and a game of every mode without a crash, the sprites
 // whose pictures failed showing nothing, and end normally.
+#include "tour_script.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -164,67 +166,6 @@ protected:
   fs::path dir_;
 };
 
-// Menu rows: the arrows stand one arrow width off a plate centred at x 320.
-std::string MenuScript(bool canReachGames) {
-  std::string s = "0 point 320 240\n";
-  uint64_t f = 10;
-  auto at = [&s](uint64_t frame, const std::string& what) { s += std::to_string(frame) + " " + what + "\n"; };
-  // Random pointing and pressing in the menu, and the home menu.
-  for (int i = 0; i < 12; ++i) {
-    at(f, "point " + std::to_string(40 + 50 * i) + " " + std::to_string(30 + 35 * i));
-    at(f + 1, "tap B");
-    f += 6;
-  }
-  at(f, "tap HOME");
-  at(f + 10, "point 240 260");
-  at(f + 20, "tap HOME");
-  f += 30;
-  if (canReachGames) {
-    // With the menu's own pictures intact: every mode, each for a few hundred
-    // frames with shots, steering, firing and the home menu, ended with PLUS.
-    int bw = 0, aw = 0, ah = 0, sh = 0;
-    auto size = [](const char* name, int& w, int& h) {
-      std::ifstream in(std::string(PLINKHAVEN_SOURCE_DIR "/data/") + name + ".png", std::ios::binary);
-      unsigned char header[24] = {};
-      in.read(reinterpret_cast<char*>(header), sizeof header);
-      w = (header[18] << 8) | header[19];
-      h = (header[22] << 8) | header[23];
-    };
-    int unused = 0;
-    size("button", bw, unused);
-    size("arrow", aw, ah);
-    size("start", unused, sh);
-    const int buttonx = 320 - bw / 2;
-    const std::string rightArrowRow0 =
-        "point " + std::to_string(buttonx + bw + aw + aw / 2) + " " + std::to_string(90 + ah / 2);
-    const std::string start = "point 320 " + std::to_string(35 + sh / 2);
-    for (int mode = 1; mode <= 8; ++mode) {
-      if (mode > 1) {
-        at(f, rightArrowRow0);
-        at(f + 2, "tap B");
-        f += 10;
-      }
-      at(f, start);
-      at(f + 2, "tap B");
-      f += 10;
-      at(f, "attach nunchuk");
-      at(f, "stick 90 1");
-      at(f + 5, "point 100 100");
-      at(f + 6, "tap B");
-      at(f + 20, "press RIGHT");
-      at(f + 30, "tap A");
-      at(f + 31, "tap Z C");
-      at(f + 40, "release RIGHT");
-      at(f + 50, "tap HOME");
-      at(f + 60, "tap HOME");
-      at(f + 200, "tap PLUS");
-      f += 220;
-    }
-  }
-  at(f, "tap PLUS");
-  return s;
-}
-
 TEST_P(BrokenCardTest, PlaysThroughWithoutACrash) {
   const CardCase& c = GetParam();
   int index = 0;
@@ -243,7 +184,7 @@ TEST_P(BrokenCardTest, PlaysThroughWithoutACrash) {
   const fs::path script = dir_ / "script.txt";
   {
     std::ofstream out(script);
-    out << MenuScript(c.keepsMenuPictures);
+    out << tour::Script(c.keepsMenuPictures, 200);
   }
   const int status = RunProgram((dir_ / "bin" / "plinkhaven").string() + " --headless --seed 3 --sd " +
                                 (dir_ / "sd").string() + " --script " + script.string() + " --frames 5000");
