@@ -173,7 +173,8 @@ void EmptyTargetSlots() {
 int main(int argc, char** argv) {
   fatInitDefault();
 
-  wsp::GameWindow* gwd = new wsp::GameWindow();
+  // The window lives until the program ends, also after main returns.
+  static wsp::GameWindow* gwd = new wsp::GameWindow();
   gwd->InitVideo();
 
   WPAD_Init();
