@@ -257,6 +257,13 @@ std::string Describe(const std::vector<host::RumbleChange>& changes) {
   return text;
 }
 
+host::RumbleChange On(int remote, uint64_t frame) {
+  return {frame, remote - 1, true};
+}
+host::RumbleChange Off(int remote, uint64_t frame) {
+  return {frame, remote - 1, false};
+}
+
 std::string PointAt(int remote, Point p, int frame = 0) {
   return std::to_string(frame) + " @" + std::to_string(remote) + " point " + std::to_string(p.x) + " " +
          std::to_string(p.y) + "\n";
@@ -377,6 +384,10 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"HandJustOffTheButton", "0 point 169.5 252\n4 tap A\n", {}, 0},
         ActionCase{"BNotA", PointAt(1, kReset) + "4 tap B\n", {}, 0},
         ActionCase{"Remote2OnReset", "0 @2 connect\n" + PointAt(2, kReset) + PointAt(1, kPage) + "4 @2 tap A\n", {}, 0},
+        ActionCase{"Remote2PressesWhileRemote1RestsOnReset",
+                   PointAt(1, kReset) + "0 @2 connect\n" + PointAt(2, kPage) + "4 @2 tap A\n",
+                   {},
+                   0},
         ActionCase{"Remote1OnPageRemote2OnReset",
                    "0 @2 connect\n" + PointAt(2, kReset) + PointAt(1, kPage) + "4 @2 tap A\n4 @1 tap A\n",
                    {},
@@ -391,6 +402,24 @@ INSTANTIATE_TEST_SUITE_P(
                    {host::Leave::Restart},
                    6}),
     NameOf<ActionCase>);
+
+// Each call forgets the hover of the last: a hand still resting on a button when
+// the overlay opens again rumbles, and so does a remote that left its hand on
+// the banner while absent and comes back there.
+TEST_F(HomeMenu, EveryCallStartsWithoutHover) {
+  EXPECT_EQ(Open(PointAt(1, kReset) + "0 @2 connect\n" + PointAt(2, kBanner) + "2 @2 disconnect\n10 tap HOME\n"), 10u);
+  Window().Flush(); // the caller's frame
+  const size_t firstOfSecondCall = backend_.RumbleLog().size();
+  EXPECT_EQ(Open("3 @2 connect\n12 tap HOME\n"), 12u);
+  std::vector<host::RumbleChange> changes;
+  for (size_t i = firstOfSecondCall; i < backend_.RumbleLog().size(); ++i) {
+    host::RumbleChange change = backend_.RumbleLog()[i];
+    change.frame -= start_;
+    changes.push_back(change);
+  }
+  const std::vector<host::RumbleChange> wanted = {On(1, 0), On(2, 3), Off(1, 7), Off(2, 10)};
+  EXPECT_EQ(Describe(changes), Describe(wanted));
+}
 
 // Each way of leaving, with nothing to catch the request: the process ends with
 // status 0 as it does on the console's loader.
@@ -484,13 +513,6 @@ TEST_P(HomeMenuRumbles, OnePulseOfSevenFramesPerHover) {
   }
 }
 
-host::RumbleChange On(int remote, uint64_t frame) {
-  return {frame, remote - 1, true};
-}
-host::RumbleChange Off(int remote, uint64_t frame) {
-  return {frame, remote - 1, false};
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, HomeMenuRumbles,
     ::testing::Values(RumbleCase{"RestingOnResetGivesOnePulse",
@@ -578,71 +600,91 @@ TEST_F(HomeMenuFirstCall, SetsUpOnceAndShowsThePageAtOnceLater) {
 // ---------------------------------------------------------------------------
 // What the page shows.
 
-// A point of one of the overlay's own pictures where it is one opaque colour
-// all around, so the presented pixel there must be exactly that colour.
-struct Sample {
-  int column = 0, row = 0;
-  uint8_t rgb[3] = {0, 0, 0};
+// How much of one of the overlay's own pictures, drawn with its top-left corner
+// at (x, y), the presented page shows: of the pixels inside `within` and outside
+// `covered` that fall on the opaque inside of the picture, the share whose colour
+// is the picture's own there.
+struct Agreement {
+  int compared = 0;
+  int agreeing = 0;
 };
 
-bool FindUniformSample(const std::string& file, float x, float y, const Box& within, Sample& sample) {
+Agreement Compare(const host::Picture& page, const std::string& file, float x, float y, const Box& within,
+                  const std::vector<Box>& covered) {
+  Agreement agreement;
   host::Picture picture;
   if (!host::ReadPng(std::string(PLINKHAVEN_SOURCE_DIR) + "/homemenu/" + file, picture)) {
-    return false;
+    ADD_FAILURE() << "cannot read " << file;
+    return agreement;
   }
   auto texel = [&](int tx, int ty) { return &picture.rgba[(static_cast<size_t>(ty) * picture.width + tx) * 4]; };
   for (int row = 0; row < kHeight; ++row) {
     for (int column = 0; column < kWidth; ++column) {
       const float px = PixelX(column), py = PixelY(row);
-      if (!within.Holds(px, py)) {
+      const bool isCovered =
+          std::any_of(covered.begin(), covered.end(), [&](const Box& box) { return box.Holds(px, py); });
+      if (!within.Holds(px, py) || isCovered) {
         continue;
       }
-      const int tx = static_cast<int>(px - x), ty = static_cast<int>(py - y);
-      if (tx < 3 || ty < 3 || tx >= picture.width - 3 || ty >= picture.height - 3) {
+      const int tx = static_cast<int>(std::floor(px - x)), ty = static_cast<int>(std::floor(py - y));
+      if (tx < 1 || ty < 1 || tx >= picture.width - 1 || ty >= picture.height - 1) {
         continue;
       }
-      const uint8_t* centre = texel(tx, ty);
-      bool isUniform = centre[3] == 255;
-      for (int dy = -3; isUniform && dy <= 3; ++dy) {
-        for (int dx = -3; isUniform && dx <= 3; ++dx) {
-          isUniform = std::equal(centre, centre + 4, texel(tx + dx, ty + dy));
+      bool isOpaqueInside = true;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          isOpaqueInside = isOpaqueInside && texel(tx + dx, ty + dy)[3] == 255;
         }
       }
-      if (isUniform) {
-        sample = Sample{column, row, {centre[0], centre[1], centre[2]}};
-        return true;
+      if (!isOpaqueInside) {
+        continue;
       }
+      // Filtering and the page's vertical scale mix neighbouring texels: any
+      // colour within their range counts as the picture's own.
+      const uint8_t* shown = &page.rgba[(static_cast<size_t>(row) * kWidth + column) * 4];
+      bool isAlike = true;
+      for (int channel = 0; channel < 3; ++channel) {
+        int low = 255, high = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            low = std::min<int>(low, texel(tx + dx, ty + dy)[channel]);
+            high = std::max<int>(high, texel(tx + dx, ty + dy)[channel]);
+          }
+        }
+        isAlike = isAlike && shown[channel] >= low - 8 && shown[channel] <= high + 8;
+      }
+      ++agreement.compared;
+      agreement.agreeing += isAlike ? 1 : 0;
     }
   }
-  return false;
+  return agreement;
 }
 
 struct PageCase {
   const char* file;
-  float x, y;
-  Box within; // where to look: not covered by anything drawn later
+  float x, y, width, height;
 };
 
 TEST_F(HomeMenu, ThePageShowsItsPicturesAtTheirPlaces) {
   EXPECT_EQ(Open(PointAt(1, kPage) + "1 tap HOME\n"), 1u);
   const host::Picture& page = PictureAt(0);
   const PageCase cases[] = {
-      {"background.png", 0, 0, Box{0, 130, 250, 190}},
-      {"logo.png", 0, 0, Box{0, 0, 640, 100}},
-      {"returntoloader.png", 10, 200, Box{10, 200, 114, 304}},
-      {"returntowiimenu.png", 190, 200, Box{190, 200, 294, 304}},
-      {"reset.png", 360, 200, Box{360, 200, 464, 304}},
-      {"shutdown.png", 525, 200, Box{525, 200, 629, 304}},
-      {"syncimage1.png", 100, 400, Box{100, 400, 152, 488}},
+      {"background.png", 0, 0, 640, 480},        {"logo.png", 0, 0, 640, 100},
+      {"returntoloader.png", 10, 200, 104, 104}, {"returntowiimenu.png", 190, 200, 104, 104},
+      {"reset.png", 360, 200, 104, 104},         {"shutdown.png", 525, 200, 104, 104},
+      {"syncimage1.png", 100, 400, 52, 88},
   };
-  for (const PageCase& c : cases) {
-    Sample sample;
-    ASSERT_TRUE(FindUniformSample(c.file, c.x, c.y, c.within, sample)) << c.file << " has no uniform opaque patch";
-    const uint8_t* shown = &page.rgba[(static_cast<size_t>(sample.row) * kWidth + sample.column) * 4];
-    for (int channel = 0; channel < 3; ++channel) {
-      EXPECT_NEAR(shown[channel], sample.rgb[channel], 2)
-          << c.file << " at pixel (" << sample.column << ", " << sample.row << "), channel " << channel;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const PageCase& c = cases[i];
+    // What is drawn later covers it; so does remote 1's hand.
+    std::vector<Box> covered = {HandReach(kPage)};
+    for (size_t later = i + 1; later < std::size(cases); ++later) {
+      covered.push_back(SpriteBox(cases[later].x, cases[later].y, cases[later].width, cases[later].height));
     }
+    const Agreement agreement = Compare(page, c.file, c.x, c.y, Box{c.x, c.y, c.x + c.width, c.y + c.height}, covered);
+    EXPECT_GT(agreement.compared, static_cast<int>(c.width * c.height / 8)) << c.file;
+    EXPECT_GE(agreement.agreeing, agreement.compared * 95 / 100)
+        << c.file << ": " << agreement.agreeing << " of " << agreement.compared << " pixels";
   }
 }
 
