@@ -302,9 +302,11 @@ std::string ButtonNames(uint32_t bits, int attachment) {
   return names;
 }
 
+// Nine significant digits bring every float back exactly, so a recording
+// replays to the same pictures.
 std::string FormatNumber(float value) {
   char text[32] = {};
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
   return text;
 }
 
