@@ -60,6 +60,7 @@ public:
   // Empties the image and frees its store; width and height are kept.
   void DestroyImage();
 
+  // Size of the picture; after a refused load, the size its header declared.
   u32 GetWidth() const { return _width; }
   u32 GetHeight() const { return _height; }
   // Whether the image holds a picture.

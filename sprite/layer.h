@@ -11,14 +11,19 @@ class Layer {
 public:
   // At (0, 0), 0 by 0, visible.
   Layer();
+  // Nothing to release.
   virtual ~Layer();
 
+  // Size in pixels; for a sprite the frame size, 0 before it has a picture.
   u32 GetHeight() const { return _height; }
   u32 GetWidth() const { return _width; }
+  // Position in drawing coordinates.
   f32 GetX() const { return _x; }
   f32 GetY() const { return _y; }
+  // Whether Draw shows the layer.
   bool IsVisible() const { return _visible; }
 
+  // Moves the layer to (x, y); the setters change one coordinate only.
   void SetPosition(f32 x, f32 y);
   void SetX(f32 x);
   void SetY(f32 y);

@@ -54,13 +54,16 @@ public:
   // is ignored. An image of the current image's size with the current or a 0
   // frame size only swaps the picture, keeping frame and sequence.
   void SetImage(Image* image, u32 frameWidth = 0, u32 frameHeight = 0);
+  // The picture shown, or null before the first successful SetImage.
   const Image* GetImage() const { return _image; }
 
   // Replaces the whole set of TRANSFORM flags.
   void SetTransform(u8 transform);
+  // The TRANSFORM flags in force.
   u8 GetTransform() const { return _trans; }
   // Shown turned by twice `rotation` degrees, clockwise on screen.
   void SetRotation(f32 rotation);
+  // The rotation value as set (half the angle shown).
   f32 GetRotation() const { return _rotation; }
   // Scale factors about the reference pixel; SetZoom sets both.
   void SetStretchWidth(f32 stretchWidth);
@@ -72,6 +75,7 @@ public:
   f32 GetZoom() const { return _stretchWidth; }
   // 0 invisible to 255 opaque; scales the picture's own alpha.
   void SetTransparency(u8 alpha);
+  // The opacity as set; 255 for a new sprite.
   u8 GetTransparency() const { return _alpha; }
 
   // The reference pixel, from the frame's top-left corner; it may lie outside the
@@ -82,12 +86,15 @@ public:
   void SetRefPixelY(f32 y);
   f32 GetRefPixelX() const { return _refPixelX; }
   f32 GetRefPixelY() const { return _refPixelY; }
+  // Whether the position denotes the frame's top-left corner or the reference
+  // pixel itself; SetImage goes back to the top-left corner.
   void SetRefPixelPositioning(REFPIXEL_POSITIONING positioning);
   REFPIXEL_POSITIONING GetRefPixelPositioning() const { return _positioning; }
 
   // Replaces the collision rectangle (offsets from the position); SetImage resets
   // it to the whole frame. A negative width or height is refused.
   void DefineCollisionRectangle(f32 x, f32 y, f32 width, f32 height);
+  // Never null; owned by the sprite and valid while it lives.
   const Rectangle* GetCollisionRectangle() const { return _colRect; }
 
   // The raw frame shown (index into the frame grid, row by row).
@@ -97,8 +104,10 @@ public:
   // Replaces the frame sequence with a copy of `sequence` and shows its first
   // entry; refused without an image, when empty, or when an entry is not a frame.
   void SetFrameSequence(const u32* sequence, u32 length);
+  // Position in, and length of, the frame sequence (0 before the first picture).
   u32 GetFrameSequencePos() const { return _frameSeqPos; }
   u32 GetFrameSequenceLength() const { return _frameSeqLength; }
+  // Number of frames in the grid (0 before the first picture).
   u32 GetRawFrameCount() const { return _frameRawCount; }
   // Step through the frame sequence with wrap-around in both directions.
   void NextFrame();

@@ -139,7 +139,9 @@ public:
     const std::string file = path_ + "/" + name;
     FILE* fp = std::fopen(file.c_str(), "wb");
     if (fp != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), fp);
+      if (!bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), fp);
+      }
       std::fclose(fp);
     }
     return file;
