@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "gamewindow.h"
@@ -123,7 +125,8 @@ int main(int argc, char** argv) {
   window.InitVideo();
 
   // The game's pictures where present, stand-ins written to a temporary folder otherwise.
-  const std::string standInFolder = (std::filesystem::temp_directory_path() / "engine_demo_pictures").string();
+  const std::string standInFolder =
+      (std::filesystem::temp_directory_path() / ("engine_demo_pictures_" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(standInFolder);
   std::vector<wsp::Image> images(kPictureCount);
   for (int i = 0; i < kPictureCount; ++i) {
@@ -186,6 +189,8 @@ int main(int argc, char** argv) {
   const bool isWritten = host::WritePng(output, backend.LastPicture());
   window.StopVideo();
   host::SetBackend(nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(standInFolder, ignored);
   if (!isWritten) {
     std::fprintf(stderr, "engine_demo: cannot write %s\n", output.c_str());
     return 1;
