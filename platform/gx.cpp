@@ -200,6 +200,20 @@ Edge MakeEdge(const ScreenVertex& from, const ScreenVertex& to) {
   return e;
 }
 
+// The drawable pixel box: the scissor within the drawing buffer (inclusive).
+int ScissorLeft() {
+  return std::max(gx.scissorX - gx.scissorOffsetX, 0);
+}
+int ScissorRight() {
+  return std::min(gx.scissorX - gx.scissorOffsetX + gx.scissorW, kWidth) - 1;
+}
+int ScissorTop() {
+  return std::max(gx.scissorY - gx.scissorOffsetY, 0);
+}
+int ScissorBottom() {
+  return std::min(gx.scissorY - gx.scissorOffsetY + gx.scissorH, kHeight) - 1;
+}
+
 // Sets up edges and rows; false if the triangle covers no area.
 bool SetUp(Triangle& tri) {
   const ScreenVertex* v = tri.v;
@@ -370,35 +384,61 @@ int32_t ToFixed(double texels) {
   return static_cast<int32_t>(whole);
 }
 
-// Draws one set-up triangle with the current state.
-void Rasterise(Triangle& tri, const Texture* tex) {
-  const bool isTextured = tex && gx.tevMode != GX_PASSCLR && gx.numTexGens > 0 && gx.texMap != GX_TEXMAP_NULL;
-  const bool isConstantColour = tri.v[0].colour == tri.v[1].colour && tri.v[0].colour == tri.v[2].colour;
-  const bool isConstantDepth = std::lround(tri.v[0].depth) == std::lround(tri.v[1].depth) &&
-                               std::lround(tri.v[0].depth) == std::lround(tri.v[2].depth);
-  const uint32_t flatDepth = static_cast<uint32_t>(std::lround(tri.v[0].depth));
+enum class DepthDecision { Fails, Passes, PerPixel };
 
-  // Depth: decide the whole triangle at once when the bounds allow it.
-  bool isDepthPerPixel = false;
-  if (gx.isDepthTesting) {
-    if (isConstantDepth && IsDepthDecidedByBounds()) {
-      if (!IsDepthPassingEverywhere(flatDepth)) {
-        if (!IsDepthPassing(flatDepth, gx.depthMin) && !IsDepthPassing(flatDepth, gx.depthMax) &&
-            gx.depthFunc != GX_EQUAL && gx.depthFunc != GX_NEQUAL) {
-          return; // fails everywhere
-        }
-        isDepthPerPixel = true;
-      }
-    } else {
-      isDepthPerPixel = true;
-    }
+// How the depth test goes for a triangle, decided at once when the bounds of
+// the depth buffer allow it. No side effects.
+DepthDecision DecideDepth(const Triangle& tri) {
+  if (!gx.isDepthTesting) {
+    return DepthDecision::Passes;
   }
-  if (isDepthPerPixel) {
-    MaterialiseDepth();
-  } else if (gx.isDepthTesting && gx.isDepthUpdating) {
+  const long d0 = std::lround(tri.v[0].depth);
+  const bool isConstantDepth = d0 == std::lround(tri.v[1].depth) && d0 == std::lround(tri.v[2].depth);
+  const auto flatDepth = static_cast<uint32_t>(d0);
+  if (!isConstantDepth || !IsDepthDecidedByBounds()) {
+    return DepthDecision::PerPixel;
+  }
+  if (IsDepthPassingEverywhere(flatDepth)) {
+    return DepthDecision::Passes;
+  }
+  if (!IsDepthPassing(flatDepth, gx.depthMin) && !IsDepthPassing(flatDepth, gx.depthMax) && gx.depthFunc != GX_EQUAL &&
+      gx.depthFunc != GX_NEQUAL) {
+    return DepthDecision::Fails;
+  }
+  return DepthDecision::PerPixel;
+}
+
+// Remembers the depth write of a triangle that passes everywhere.
+void NoteDepthWrite(const Triangle& tri) {
+  if (gx.isDepthTesting && gx.isDepthUpdating) {
+    const auto flatDepth = static_cast<uint32_t>(std::lround(tri.v[0].depth));
     gx.pendingDepth.push_back(DepthWrite{tri, flatDepth});
     gx.depthMin = std::min(gx.depthMin, flatDepth);
     gx.depthMax = std::max(gx.depthMax, flatDepth);
+  }
+}
+
+// The pixels of an axis-aligned rectangle drawn as a whole: its two triangles
+// cover exactly the centres in [left, right) x [top, bottom), the same as drawn
+// one by one, in one span a row.
+struct RectCover {
+  int rowFirst = 0, rowLast = -1, colFirst = 0, colLast = -1;
+};
+
+// Draws one set-up triangle (or, with rect, the rectangle that it and its twin
+// make) with the current state.
+void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullptr) {
+  const bool isTextured = tex && gx.tevMode != GX_PASSCLR && gx.numTexGens > 0 && gx.texMap != GX_TEXMAP_NULL;
+  const bool isConstantColour = tri.v[0].colour == tri.v[1].colour && tri.v[0].colour == tri.v[2].colour;
+  const DepthDecision depth = DecideDepth(tri);
+  if (depth == DepthDecision::Fails) {
+    return;
+  }
+  const bool isDepthPerPixel = depth == DepthDecision::PerPixel;
+  if (isDepthPerPixel) {
+    MaterialiseDepth();
+  } else if (!rect) {
+    NoteDepthWrite(tri);
   }
 
   const double texW = tex ? tex->width : 1;
@@ -437,9 +477,14 @@ void Rasterise(Triangle& tri, const Texture* tex) {
     planeDepth = MakePlane(tri, v[0].depth, v[1].depth, v[2].depth);
   }
 
-  for (int row = tri.rowFirst; row <= tri.rowLast; ++row) {
+  const int rowFirst = rect ? rect->rowFirst : tri.rowFirst;
+  const int rowLast = rect ? rect->rowLast : tri.rowLast;
+  for (int row = rowFirst; row <= rowLast; ++row) {
     int first = 0, last = -1;
-    if (!RowSpan(tri, row, first, last)) {
+    if (rect) {
+      first = rect->colFirst;
+      last = rect->colLast;
+    } else if (!RowSpan(tri, row, first, last)) {
       continue;
     }
     const double yc = row + 0.5;
@@ -547,6 +592,60 @@ void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
   }
 }
 
+// Draws an axis-aligned quad with uniform colour and depth and affine texture
+// coordinates as one rectangle; false (nothing drawn) for any other quad.
+bool DrawRectangle(const ScreenVertex* sv, const Texture* tex) {
+  const bool isAlignedA = sv[0].y == sv[1].y && sv[1].x == sv[2].x && sv[2].y == sv[3].y && sv[3].x == sv[0].x;
+  const bool isAlignedB = sv[0].x == sv[1].x && sv[1].y == sv[2].y && sv[2].x == sv[3].x && sv[3].y == sv[0].y;
+  if (!isAlignedA && !isAlignedB) {
+    return false;
+  }
+  for (int i = 1; i < 4; ++i) {
+    if (sv[i].colour != sv[0].colour || sv[i].depth != sv[0].depth) {
+      return false;
+    }
+  }
+  // The fourth corner's texture coordinates must continue the other three's.
+  const double s3 = sv[0].s + sv[2].s - sv[1].s;
+  const double t3 = sv[0].t + sv[2].t - sv[1].t;
+  if (std::abs(s3 - sv[3].s) > 1e-9 || std::abs(t3 - sv[3].t) > 1e-9) {
+    return false;
+  }
+  Triangle first, second;
+  first.v[0] = sv[0];
+  first.v[1] = sv[1];
+  first.v[2] = sv[2];
+  second.v[0] = sv[0];
+  second.v[1] = sv[2];
+  second.v[2] = sv[3];
+  if (!SetUp(first) || !SetUp(second)) {
+    return true; // no area: nothing to draw
+  }
+  const DepthDecision depth = DecideDepth(first);
+  if (depth == DepthDecision::PerPixel) {
+    return false;
+  }
+  if (depth == DepthDecision::Fails) {
+    return true;
+  }
+  const int64_t left = std::min({sv[0].x, sv[1].x, sv[2].x});
+  const int64_t right = std::max({sv[0].x, sv[1].x, sv[2].x});
+  const int64_t top = std::min({sv[0].y, sv[1].y, sv[2].y});
+  const int64_t bottom = std::max({sv[0].y, sv[1].y, sv[2].y});
+  // Centres c = 256 p + 128 with left <= c < right.
+  RectCover cover;
+  cover.colFirst = static_cast<int>(std::max<int64_t>(CeilDiv(left - 128, 256), ScissorLeft()));
+  cover.colLast = static_cast<int>(std::min<int64_t>(CeilDiv(right - 128, 256) - 1, ScissorRight()));
+  cover.rowFirst = static_cast<int>(std::max<int64_t>(CeilDiv(top - 128, 256), ScissorTop()));
+  cover.rowLast = static_cast<int>(std::min<int64_t>(CeilDiv(bottom - 128, 256) - 1, ScissorBottom()));
+  if (cover.colFirst <= cover.colLast && cover.rowFirst <= cover.rowLast) {
+    Rasterise(first, tex, &cover);
+  }
+  NoteDepthWrite(first);
+  NoteDepthWrite(second);
+  return true;
+}
+
 void DrawPrimitive() {
   if (!gx.isInitialised) {
     return;
@@ -574,6 +673,9 @@ void DrawPrimitive() {
       isValid = isValid && ToScreen(gx.vertices[g * groupSize + i], sv[i]);
     }
     if (!isValid) {
+      continue;
+    }
+    if (groupSize == 4 && DrawRectangle(sv, tex)) {
       continue;
     }
     DrawTriangle(sv[0], sv[1], sv[2], tex);

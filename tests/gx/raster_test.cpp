@@ -95,6 +95,56 @@ TEST_F(Raster, AdjacentQuadsNeitherOverlapNorLeaveAGap) {
   EXPECT_EQ(CoverageOfDrawing().count, 40 * 21);
 }
 
+TEST_F(Raster, UprightQuadMatchesItsTwoTrianglesPixelForPixel) {
+  // An upright quad may be drawn as one rectangle; it must cover and shade
+  // exactly what its two triangles do, for every corner it starts from and
+  // with edges and corners on pixel centres.
+  auto tex = MakeTexture(8, 8, [](int x, int y) {
+    return Rgba{static_cast<uint8_t>(30 * x), static_cast<uint8_t>(30 * y), 90, static_cast<uint8_t>(100 + 10 * x)};
+  });
+  const f32 boxes[][4] = {{10.5f, 10.5f, 30.5f, 20.5f},
+                          {3.25f, 7.75f, 40.0f, 9.5f},
+                          {600.75f, 470.5f, 650.0f, 481.0f},
+                          {-5.5f, 100.5f, 0.5f, 130.25f},
+                          {50.0f, 50.0f, 50.5f, 51.0f}};
+  int drawn = 0;
+  for (const auto& box : boxes) {
+    for (int startCorner = 0; startCorner < 4; ++startCorner) {
+      for (bool isReversed : {false, true}) {
+        const f32 xs[4] = {box[0], box[2], box[2], box[0]};
+        const f32 ys[4] = {box[1], box[1], box[3], box[3]};
+        const f32 ss[4] = {0, 1, 1, 0};
+        const f32 ts[4] = {0, 0, 1, 1};
+        int order[4];
+        for (int i = 0; i < 4; ++i) {
+          order[i] = isReversed ? (startCorner + 4 - i) % 4 : (startCorner + i) % 4;
+        }
+        std::vector<uint8_t> pictures[2];
+        for (int asTriangles = 0; asTriangles < 2; ++asTriangles) {
+          InitEngineState();
+          Bind(*tex);
+          const int corners[2][6] = {{0, 1, 2, 3, -1, -1}, {0, 1, 2, 0, 2, 3}};
+          const int count = asTriangles ? 6 : 4;
+          GX_Begin(asTriangles ? GX_TRIANGLES : GX_QUADS, GX_VTXFMT0, static_cast<u16>(count));
+          for (int k = 0; k < count; ++k) {
+            const int i = order[corners[asTriangles][k]];
+            GX_Position2f32(xs[i], ys[i]);
+            GX_Color4u8(255, 255, 255, 200);
+            GX_TexCoord2f32(ss[i], ts[i]);
+          }
+          GX_End();
+          pictures[asTriangles].assign(host::DrawingBuffer(), host::DrawingBuffer() + host::kFramebufferBytes);
+        }
+        EXPECT_EQ(pictures[0], pictures[1])
+            << "box " << box[0] << "," << box[1] << " corner " << startCorner << " reversed " << isReversed;
+        drawn += pictures[0] != std::vector<uint8_t>(host::kFramebufferBytes, 0) ? 1 : 0;
+      }
+    }
+  }
+  // The last two boxes lie between pixel centres and cover nothing.
+  EXPECT_EQ(drawn, 3 * 8);
+}
+
 TEST_F(Raster, RotatedQuadCoversItsTurnedOutline) {
   // A 40 x 20 quad turned by 90 degrees about its centre (100, 100) covers 20 x 40.
   auto tex = SolidTexture(kWhite);
