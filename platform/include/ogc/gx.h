@@ -5,11 +5,25 @@
 // sent directly), one position matrix, an orthographic projection, viewport and
 // scissor, texture map 0 with RGBA8 tiled textures, clamp wrapping, nearest or
 // bilinear filtering, the modulate stage, normal and additive blending, the depth
-// test, the display copy with clear, and the texture cache (a texture whose
-// memory changed is read afresh only after GX_InvalidateTexAll). Quads are drawn
-// as two triangles with pixel centres at +0.5 and a top-left fill rule. State not
-// listed here is accepted and ignored. The drawing buffer is 640 x 480 RGBA8.
-// Single-threaded; call only between VIDEO_Init and the end of the program.
+// test, the display copy with clear, and the texture cache. Quads are drawn as
+// two triangles with pixel centres at +0.5 and a top-left fill rule. State not
+// listed here is accepted and ignored; an unsupported texture (another format, a
+// null image, a side above 1024) or primitive draws nothing. The drawing buffer
+// is 640 x 480 RGBA8. Single-threaded; call only between VIDEO_Init and the end
+// of the program.
+//
+// Texture cache: a texture is read from memory at its first use and drawn from
+// the cached copy from then on. As on the console, bytes the processor writes
+// into texture memory reach the graphics processor only once written back with
+// DCFlushRange, and are read after the next GX_InvalidateTexAll.
+//
+// Arithmetic (deterministic, the same on every host): texture coordinates in
+// 1/65536 texel, bilinear weights in 1/256 (vertical pair first, each step
+// rounded); modulate and blending round x / 255 to nearest. Normal blending
+// gives colour src * a + dst * (1 - a) and alpha a + dst_a * (1 - a); additive
+// gives colour dst + src * a and alpha dst_a + a, saturating at 255. With
+// GX_SetAlphaUpdate(GX_FALSE) the drawing buffer's alpha is kept. The display
+// copy writes framebuffers opaque (alpha 255).
 #pragma once
 
 #include "ogc/gctypes.h"
