@@ -10,7 +10,6 @@
 #include <wiiuse/wpad.h>
 
 #include <array>
-#include <cstring>
 
 namespace {
 
