@@ -219,8 +219,15 @@ protected:
                                   (dir_ / "shots").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     program_ = std::make_unique<Child>(args, (dir_ / "stderr.txt").string());
-    window_ = Shell("timeout 20 xdotool search --sync --onlyvisible --name '^Plinkhaven$' | head -n 1");
-    ASSERT_FALSE(window_.empty()) << "no window appeared";
+    // The window may take a while on a busy machine; the program may also fail.
+    for (int i = 0; i < 150 && window_.empty(); ++i) {
+      window_ = Shell("xdotool search --onlyvisible --name '^Plinkhaven$' 2>/dev/null | head -n 1");
+      if (window_.empty()) {
+        std::this_thread::sleep_for(200ms);
+      }
+    }
+    ASSERT_FALSE(window_.empty()) << "no window appeared; the program said: "
+                                  << Shell("cat " + (dir_ / "stderr.txt").string());
     Shell("xdotool windowfocus --sync " + window_);
     std::this_thread::sleep_for(500ms);
   }
@@ -320,6 +327,61 @@ TEST_F(WindowProgramTest, MouseStepsARowStartsAGameAndPlusLeavesIt) {
   // PLUS in the menu quits the program normally.
   Key("Return");
   EXPECT_EQ(program_->Wait(10s), 0);
+}
+
+// A session played in the window and recorded with --record replays headless,
+// with the same seed and card, to the very picture that F12 saved in the window.
+TEST_F(WindowProgramTest, RecordingReplaysHeadlessToTheSamePicture) {
+  const int bw = PictureWidth("button.png"), aw = PictureWidth("arrow.png"), ah = PictureHeight("arrow.png");
+  const int sh = PictureHeight("start.png");
+  ASSERT_GT(bw, 0);
+  fs::copy(dir_ / "sd", dir_ / "sd-at-start", fs::copy_options::recursive);
+  const fs::path recording = dir_ / "session.txt";
+  Start({"--record", recording.string()});
+  const float buttonx = 320.0f - static_cast<float>(bw / 2);
+  MoveTo(buttonx + bw + aw + aw / 2.0f, 150.0f + ah / 2.0f);
+  Click();
+  MoveTo(320.0f, 35.0f + sh / 2.0f);
+  Click();
+  MoveTo(150.0f, 300.0f);
+  Shell("xdotool mousedown 1 mousemove --window " + window_ + " 420 200 mouseup 1");
+  std::this_thread::sleep_for(200ms);
+  MoveTo(500.0f, 100.0f);
+  const host::Picture shown = Screenshot();
+  Key("Return");
+  Key("Return");
+  ASSERT_EQ(program_->Wait(10s), 0);
+
+  // The frame of the screenshot, from the program's own message.
+  std::ifstream errors(dir_ / "stderr.txt");
+  const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("screenshot of frame ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const unsigned long frame = std::stoul(text.substr(at + 20));
+
+  // The recording with a shot of that frame put in its place.
+  std::ifstream in(recording);
+  std::string script, line;
+  bool isShotWritten = false;
+  while (std::getline(in, line)) {
+    if (!isShotWritten && !line.empty() && line[0] != '#' && std::stoul(line) > frame) {
+      script += std::to_string(frame) + " shot replay.png\n";
+      isShotWritten = true;
+    }
+    script += line + "\n";
+  }
+  if (!isShotWritten) {
+    script += std::to_string(frame) + " shot replay.png\n";
+  }
+  std::ofstream(dir_ / "replay.txt") << script;
+  const std::string command = kProgram + " --headless --seed 7 --sd " + (dir_ / "sd-at-start").string() + " --script " +
+                              (dir_ / "replay.txt").string() + " --screenshot-dir " + (dir_ / "replayed").string() +
+                              " --frames " + std::to_string(frame + 1);
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  host::Picture replayed;
+  ASSERT_TRUE(host::ReadPng((dir_ / "replayed" / "replay.png").string(), replayed));
+  ASSERT_EQ(replayed.width, shown.width);
+  EXPECT_EQ(Differing(shown, replayed, 0, 0, 640, 480, 0), 0);
 }
 
 } // namespace
