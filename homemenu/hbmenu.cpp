@@ -40,8 +40,9 @@ constexpr int kRemotes = 4;
 // counted from 1 in the pass it starts, that is seven frames of rumble.
 constexpr int kPulseLastCount = 7;
 
-// The pictures and sprites exist before main runs and are never destroyed, so a
-// leave request from inside the overlay never races their teardown.
+// Made before main runs and never freed: the overlay may be opened at any time
+// until the program ends, and nothing of it depends on the order in which the
+// program's statics are torn down.
 wsp::Image* const background = new wsp::Image();
 wsp::Image* const logo = new wsp::Image();
 wsp::Image* const returntoloader = new wsp::Image();
