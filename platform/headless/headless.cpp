@@ -12,6 +12,12 @@
 
 namespace host {
 
+HeadlessBackend::~HeadlessBackend() {
+  if (ActiveBackend() == this) {
+    SetBackend(nullptr);
+  }
+}
+
 void HeadlessBackend::SetScript(Script script) {
   player_ = ScriptPlayer(std::move(script));
 }

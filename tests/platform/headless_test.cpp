@@ -83,6 +83,17 @@ TEST_F(Headless, ShotsSaveThePictureOfTheirFrameIntoTheScreenshotFolder) {
   EXPECT_EQ(backend.ShotsFailed(), std::vector<std::string>{(dir / "plain.txt" / "x.png").string()});
 }
 
+TEST_F(Headless, StepsDownAsTheActiveBackendWhenItDies) {
+  host::Backend* const before = host::ActiveBackend();
+  {
+    host::HeadlessBackend backend;
+    host::SetBackend(&backend);
+    EXPECT_EQ(host::ActiveBackend(), &backend);
+  }
+  EXPECT_EQ(host::ActiveBackend(), before) << "back to the null backend";
+  host::ActiveBackend()->Rumble(0, true); // safe to call
+}
+
 TEST_F(Headless, PngFilesKeepEveryPixelWithOrWithoutAlpha) {
   const host::Picture picture = Pattern(5, 3, 9);
   const std::string path = (dir / "p.png").string();

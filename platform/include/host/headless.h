@@ -7,7 +7,7 @@
 //   host::HeadlessBackend backend;
 //   backend.SetScript(host::ParseScript("0 point 320 240\n5 tap B\n").script);
 //   backend.OnFrame([](uint64_t frame, host::InputState& in) { ... });
-//   host::SetBackend(&backend);   // and host::SetBackend(nullptr) before it dies
+//   host::SetBackend(&backend);   // it steps down by itself when it dies
 //
 // Depends on host/host.h, host/script.h and the PNG writer. Single-threaded.
 #pragma once
@@ -32,6 +32,12 @@ class HeadlessBackend final : public Backend {
 public:
   using FrameInput = std::function<void(uint64_t frame, InputState& input)>;
   using PictureSink = std::function<void(uint64_t frame, const Picture& picture)>;
+
+  HeadlessBackend() = default;
+  // Steps down as the active backend if it still is one, so nothing points at it.
+  ~HeadlessBackend() override;
+  HeadlessBackend(const HeadlessBackend&) = delete;
+  HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   // Replaces the script being played; its events apply from the next scan.
   void SetScript(Script script);
