@@ -67,10 +67,18 @@ constexpr uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 // centres on whole numbers (u = s * width - 0.5).
 constexpr int32_t kFixedOne = 1 << 16;
 
-// Bilinear weights use the top 8 bits of the fraction; the vertical pairs are
-// blended first and rounded to 8 bits, then the horizontal pair.
-inline uint32_t Lerp8(uint32_t a, uint32_t b, uint32_t f) {
-  return (a * (256 - f) + b * f + 128) >> 8;
+// Bilinear weights use the top 6 bits of the fraction (64 steps a texel, which
+// the vector path multiplies as bytes); the vertical pairs are blended first and
+// rounded to 8 bits, then the horizontal pair.
+constexpr int kWeightBits = 6;
+constexpr uint32_t kWeightOne = 1u << kWeightBits;
+
+constexpr uint32_t WeightOf(int32_t fixed) {
+  return static_cast<uint32_t>(fixed >> (16 - kWeightBits)) & (kWeightOne - 1);
+}
+
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+  return (a * (kWeightOne - f) + b * f + kWeightOne / 2) >> kWeightBits;
 }
 
 // The texel at fixed-point (u, v), clamped to the texture's edges.
@@ -91,15 +99,15 @@ inline uint32_t SampleBilinear(const Texture& tex, int32_t u, int32_t v) {
   v = v < -kFixedOne ? -kFixedOne : (v > maxV ? maxV : v);
   const int32_t x = u >> 16;
   const int32_t y = v >> 16;
-  const uint32_t fu = static_cast<uint32_t>(u >> 8) & 0xFF;
-  const uint32_t fv = static_cast<uint32_t>(v >> 8) & 0xFF;
+  const uint32_t fu = WeightOf(u);
+  const uint32_t fv = WeightOf(v);
   const uint32_t* row0 = tex.origin + y * tex.pitch + x;
   const uint32_t* row1 = row0 + tex.pitch;
   uint32_t out = 0;
   for (int c = 0; c < 4; ++c) {
-    const uint32_t left = Lerp8(Channel(row0[0], c), Channel(row1[0], c), fv);
-    const uint32_t right = Lerp8(Channel(row0[1], c), Channel(row1[1], c), fv);
-    out |= Lerp8(left, right, fu) << (8 * c);
+    const uint32_t left = Lerp(Channel(row0[0], c), Channel(row1[0], c), fv);
+    const uint32_t right = Lerp(Channel(row0[1], c), Channel(row1[1], c), fv);
+    out |= Lerp(left, right, fu) << (8 * c);
   }
   return out;
 }

@@ -69,11 +69,11 @@ GX_AVX2 inline __m256i Div255x16(__m256i x) {
   return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
-// (a (256 - f) + b f + 128) >> 8 on 16-bit lanes; fits: at most 255 * 256 + 128.
-GX_AVX2 inline __m256i Lerp16(__m256i a, __m256i b, __m256i f) {
-  const __m256i wa = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
-  const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, f));
-  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+// Byte pairs (a, b) times byte weight pairs (one - f, f), summed, rounded and
+// shifted down: (a (64 - f) + b f + 32) >> 6 on 16-bit lanes (mulhrs by 512
+// rounds exactly so for the non-negative sums, at most 255 * 64).
+GX_AVX2 inline __m256i LerpBytes(__m256i interleaved, __m256i weights) {
+  return _mm256_mulhrs_epi16(_mm256_maddubs_epi16(interleaved, weights), _mm256_set1_epi16(1 << (15 - kWeightBits)));
 }
 
 // A value per pixel (32-bit lanes, below 2^16) spread over the pixel's four
@@ -84,22 +84,26 @@ GX_AVX2 inline void Spread(__m256i perPixel, __m256i& lo, __m256i& hi) {
   hi = _mm256_unpackhi_epi32(twice, twice);
 }
 
-// Eight pixels a and b blended by a weight per pixel (0..255).
+// Eight pixels a and b blended by a weight per pixel (0 .. 63).
 GX_AVX2 inline __m256i LerpPixels(__m256i a, __m256i b, __m256i weight) {
-  const __m256i zero = _mm256_setzero_si256();
+  const __m256i pair =
+      _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), weight), _mm256_slli_epi32(weight, 8));
   __m256i wLo, wHi;
-  Spread(weight, wLo, wHi);
-  const __m256i lo = Lerp16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), wLo);
-  const __m256i hi = Lerp16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), wHi);
+  Spread(pair, wLo, wHi);
+  const __m256i lo = LerpBytes(_mm256_unpacklo_epi8(a, b), wLo);
+  const __m256i hi = LerpBytes(_mm256_unpackhi_epi8(a, b), wHi);
   return _mm256_packus_epi16(lo, hi);
 }
 
-// Eight pixels a and b blended by one weight (0..255).
-GX_AVX2 inline __m256i LerpPixelsUniform(__m256i a, __m256i b, __m256i weight16) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i lo = Lerp16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), weight16);
-  const __m256i hi = Lerp16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), weight16);
+// Eight pixels a and b blended by one weight pair (see WeightPair).
+GX_AVX2 inline __m256i LerpPixelsUniform(__m256i a, __m256i b, __m256i weightPair) {
+  const __m256i lo = LerpBytes(_mm256_unpacklo_epi8(a, b), weightPair);
+  const __m256i hi = LerpBytes(_mm256_unpackhi_epi8(a, b), weightPair);
   return _mm256_packus_epi16(lo, hi);
+}
+
+GX_AVX2 inline __m256i WeightPair(uint32_t f) {
+  return _mm256_set1_epi16(static_cast<short>((kWeightOne - f) | f << 8));
 }
 
 struct Shader {
@@ -212,7 +216,7 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
   const int32_t maxV = (tex.height - 1) * kFixedOne;
   const int32_t v = ClampFixed(span.v, -kFixedOne, maxV);
   const int y = v >> 16;
-  const int fv = (v >> 8) & 0xFF;
+  const uint32_t fv = WeightOf(v);
   const uint32_t* row0 = tex.origin + static_cast<std::ptrdiff_t>(y) * tex.pitch;
   const uint32_t* row1 = row0 + tex.pitch;
 
@@ -239,7 +243,7 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
   // Blocks next to a visible one are blended too: a pixel on a block edge reads both.
   const uint64_t needed =
       isNarrowStep && visible != ~uint64_t{0} ? visible | visible << 1 | visible >> 1 : ~uint64_t{0};
-  const __m256i weight = _mm256_set1_epi16(static_cast<short>(fv));
+  const __m256i weight = WeightPair(fv);
   if (fv == 0) {
     blended = row0 + lo; // on a texel row: the vertical blend is the row itself
   }
@@ -257,7 +261,7 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
   const Shader sh = MakeShader(tex, span);
   const __m256i minU = _mm256_set1_epi32(-kFixedOne);
   const __m256i maxUv = _mm256_set1_epi32(maxU);
-  const __m256i fracMask = _mm256_set1_epi32(0xFF);
+  const __m256i fracMask = _mm256_set1_epi32(kWeightOne - 1);
   __m256i uRun = LaneCoords(span.u, span.du, 0, 8);
   const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(span.du) * 8u));
   for (int i = 0; i < span.count; i += 8, uRun = _mm256_add_epi32(uRun, uStep)) {
@@ -276,7 +280,7 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
       continue;
     }
     const __m256i index = _mm256_sub_epi32(column, _mm256_set1_epi32(lo));
-    const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), fracMask);
+    const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 16 - kWeightBits), fracMask);
     __m256i left, right;
     if (isNarrowStep) {
       const int base = first - lo;
@@ -295,7 +299,7 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
 // Any span: four gathers a pixel (bilinear) or one (nearest).
 GX_AVX2 void DrawGathered(const Texture& tex, const Span& span) {
   const Shader sh = MakeShader(tex, span);
-  const __m256i fracMask = _mm256_set1_epi32(0xFF);
+  const __m256i fracMask = _mm256_set1_epi32(kWeightOne - 1);
   const __m256i pitch = _mm256_set1_epi32(tex.pitch);
   const auto* origin = reinterpret_cast<const int*>(tex.origin);
   for (int i = 0; i < span.count; i += 8) {
@@ -314,8 +318,8 @@ GX_AVX2 void DrawGathered(const Texture& tex, const Span& span) {
       const __m256i t10 = _mm256_i32gather_epi32(origin + 1, offset, 4);
       const __m256i t01 = _mm256_i32gather_epi32(origin + tex.pitch, offset, 4);
       const __m256i t11 = _mm256_i32gather_epi32(origin + tex.pitch + 1, offset, 4);
-      const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v, 8), fracMask);
-      const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), fracMask);
+      const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v, 16 - kWeightBits), fracMask);
+      const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 16 - kWeightBits), fracMask);
       src = LerpPixels(LerpPixels(t00, t01, fv), LerpPixels(t10, t11, fv), fu);
     } else {
       const __m256i half = _mm256_set1_epi32(kFixedOne / 2);

@@ -239,9 +239,9 @@ TEST_F(Sampling, BilinearGradesBetweenTexelCentres) {
       EXPECT_LT(reds[i - 1], reds[i]) << "column " << i;
     }
   }
-  // Half-way between the centres: half grey.
-  EXPECT_NEAR(reds[19], 0.45 * 255, 2);
-  EXPECT_NEAR(reds[20], 0.55 * 255, 2);
+  // Near half-way between the centres: near half grey (weights step by 1/64).
+  EXPECT_NEAR(reds[19], 0.45 * 255, 255.0 / 64);
+  EXPECT_NEAR(reds[20], 0.55 * 255, 255.0 / 64);
 }
 
 TEST_F(Sampling, CoordinatesOutsideTheTextureClampToItsEdge) {
