@@ -34,6 +34,8 @@ constexpr uint32_t kMaxDepth = 0x00FFFFFF;
 // Snapped coordinates are limited to this many pixels from the origin, so that
 // the edge functions stay within 64-bit integers.
 constexpr double kCoordLimit = 1 << 21;
+// Depth writes remembered at most before they are applied.
+constexpr std::size_t kMaxPendingDepthWrites = 8192;
 // Texture coordinates beyond this many texels take the per-pixel path.
 constexpr double kTexLimit = 16384.0;
 
@@ -415,6 +417,10 @@ void NoteDepthWrite(const Triangle& tri) {
     gx.pendingDepth.push_back(DepthWrite{tri, flatDepth});
     gx.depthMin = std::min(gx.depthMin, flatDepth);
     gx.depthMax = std::max(gx.depthMax, flatDepth);
+    // A caller that never clears must not grow the list without end.
+    if (gx.pendingDepth.size() >= kMaxPendingDepthWrites) {
+      MaterialiseDepth();
+    }
   }
 }
 

@@ -384,6 +384,23 @@ TEST_F(Raster, DepthHidesAFartherQuadBehindANearerOne) {
   EXPECT_EQ(Drawn(15, 10), (Rgba{0, 255, 0, 255}));
 }
 
+TEST_F(Raster, DepthStaysRightOverManyDrawsWithoutAClear) {
+  // Far more quads than the processor keeps depth writes pending for.
+  auto red = SolidTexture(Rgba{255, 0, 0, 255});
+  auto green = SolidTexture(Rgba{0, 255, 0, 255});
+  Bind(*red);
+  for (int i = 0; i < 10000; ++i) {
+    const f32 x = static_cast<f32>(i % 50);
+    DrawQuad(x, 0, x + 1, 1);
+  }
+  SetPositionMatrix(-150.0f);
+  Bind(*green);
+  DrawQuad(0, 0, 60, 2);
+  EXPECT_EQ(Drawn(49, 0), (Rgba{255, 0, 0, 255})); // behind the near quads
+  EXPECT_EQ(Drawn(55, 0), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(Drawn(10, 1), (Rgba{0, 255, 0, 255}));
+}
+
 TEST_F(Raster, WriteMasksKeepColourOrAlpha) {
   auto tex = SolidTexture(Rgba{50, 60, 70, 200});
   Bind(*tex);
