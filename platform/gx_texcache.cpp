@@ -140,8 +140,20 @@ void ComputeRowMasks(Texture& tex, std::vector<uint64_t>& masks) {
     const uint32_t* row = tex.origin + static_cast<std::ptrdiff_t>(y) * tex.pitch;
     uint64_t bits = 0;
     for (int block = 0; block * 16 < tex.width; ++block) {
+      const int first = block * 16;
+      const int end = std::min(tex.width, first + 16);
+      int x = first;
       uint32_t any = 0;
-      for (int x = block * 16; x < std::min(tex.width, block * 16 + 16); ++x) {
+#ifdef __SSE2__
+      __m128i anyVec = _mm_setzero_si128();
+      for (; x + 4 <= end; x += 4) {
+        anyVec = _mm_or_si128(anyVec, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+      }
+      anyVec = _mm_or_si128(anyVec, _mm_srli_si128(anyVec, 8));
+      anyVec = _mm_or_si128(anyVec, _mm_srli_si128(anyVec, 4));
+      any = static_cast<uint32_t>(_mm_cvtsi128_si32(anyVec));
+#endif
+      for (; x < end; ++x) {
         any |= row[x];
       }
       bits |= any >= 0x01000000u ? uint64_t{1} << block : 0;

@@ -43,6 +43,8 @@ public:
     }
     _Flush();
   }
+  // Tells the graphics processor the picture changed, as a re-printed canvas does.
+  void MarkRepainted() { _Flush(); }
 };
 
 uint8_t Byte(int v) {
@@ -136,7 +138,9 @@ struct Scene {
   }
 };
 
-void BM_MenuFrame(benchmark::State& state) {
+// The front menu; with repainting, its text canvas is printed afresh every frame
+// (as the menu does), so the processor reads the canvas texture again each frame.
+void MenuFrame(benchmark::State& state, bool isRepainting) {
   Scene scene;
   scene.Add(640, 480, Background, 0, 0);
   for (int i = 0; i < 6; ++i) {
@@ -150,14 +154,25 @@ void BM_MenuFrame(benchmark::State& state) {
       s.SetTransform(wsp::TRANS_MIRROR);
     }
   }
-  scene.Add(640, 480, Canvas, 0, 0);
+  auto& canvas = *scene.images.emplace_back(std::make_unique<PaintedImage>(640, 480, Canvas));
+  scene.AddSprite(canvas, 0, 0);
   scene.Add(80, 80, Round(80, Rgba{220, 30, 30, 255}), 512.5f, 380.25f);
   scene.Add(128, 48, Rounded(128, 48, Rgba{30, 160, 60, 255}), 20, 420);
   wsp::Sprite& aim = scene.Add(48, 48, Round(48, Rgba{250, 250, 250, 255}), 301.3f, 207.7f);
   aim.SetRotation(3.5f);
   for (auto _ : state) {
+    if (isRepainting) {
+      canvas.MarkRepainted();
+    }
     scene.DrawFrame();
   }
+}
+
+void BM_MenuFrame(benchmark::State& state) {
+  MenuFrame(state, false);
+}
+void BM_MenuFrameRepaintedCanvas(benchmark::State& state) {
+  MenuFrame(state, true);
 }
 
 void BM_GameFrame(benchmark::State& state) {
@@ -196,6 +211,7 @@ void BM_CopyAndClearFloor(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuFrameRepaintedCanvas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyAndClearFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond);
 
