@@ -258,17 +258,53 @@ TEST_F(Sampling, CoordinatesOutsideTheTextureClampToItsEdge) {
 }
 
 TEST_F(Sampling, TilesAreReadInTheirLayout) {
-  // Every texel of an 8 x 8 texture distinct, drawn 1:1 with nearest sampling.
+  // Every texel of an 8 x 8 texture distinct, drawn 1:1: each pixel centre lies
+  // on a texel centre, so both filters give the texel exactly.
   auto texel = [](int x, int y) {
     return Rgba{static_cast<uint8_t>(x * 30), static_cast<uint8_t>(y * 30), static_cast<uint8_t>(x + 8 * y), 255};
   };
   auto tex = MakeTexture(8, 8, texel);
-  Bind(*tex, true);
-  DrawQuad(16, 24, 24, 32);
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      EXPECT_EQ(Drawn(16 + x, 24 + y), texel(x, y)) << x << "," << y;
+  for (bool isNearest : {true, false}) {
+    Bind(*tex, isNearest);
+    DrawQuad(16, 24, 24, 32);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(Drawn(16 + x, 24 + y), texel(x, y)) << x << "," << y << " nearest " << isNearest;
+      }
     }
+  }
+}
+
+TEST_F(Raster, ScissorLimitsDrawing) {
+  auto tex = SolidTexture(kWhite);
+  Bind(*tex);
+  GX_SetScissor(100, 50, 20, 10);
+  DrawQuad(0, 0, 640, 480);
+  const Coverage got = CoverageOfDrawing();
+  EXPECT_EQ(got.count, 200);
+  EXPECT_EQ(got.left, 100);
+  EXPECT_EQ(got.top, 50);
+  EXPECT_EQ(got.right, 119);
+  EXPECT_EQ(got.bottom, 59);
+}
+
+TEST_F(Raster, VertexColoursAreInterpolated) {
+  // A white texture modulated by black on the left and red on the right.
+  auto tex = SolidTexture(kWhite);
+  Bind(*tex);
+  GX_Begin(GX_QUADS, GX_VTXFMT0, 4);
+  const f32 xs[4] = {0, 100, 100, 0};
+  const f32 ys[4] = {0, 0, 10, 10};
+  const uint8_t reds[4] = {0, 255, 255, 0};
+  for (int i = 0; i < 4; ++i) {
+    GX_Position2f32(xs[i], ys[i]);
+    GX_Color4u8(reds[i], 0, 0, 255);
+    GX_TexCoord2f32(0, 0);
+  }
+  GX_End();
+  for (int x = 0; x < 100; x += 11) {
+    EXPECT_NEAR(Drawn(x, 5).r, (x + 0.5) * 2.55, 1.0) << x;
+    EXPECT_EQ(Drawn(x, 5).g, 0);
   }
 }
 
