@@ -2,6 +2,10 @@
 // --help text. No side effects: parsing only fills HostOptions.
 #include "host/entry.h"
 
+#ifdef PLINKHAVEN_HAS_WINDOW
+#include "window_map.h"
+#endif
+
 #include <wiiuse/wpad.h>
 
 #include <algorithm>
@@ -169,10 +173,10 @@ std::string HostUsage() {
     left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
     text += left + std::string(rule.help) + "\n";
   }
-  text += "\nControls (window): the mouse is remote 1's pointer, left button B, right button A;\n"
-          "Enter PLUS, Escape or Backspace HOME, - MINUS, Space A, 1 and 2, arrow keys the cross.\n"
-          "A gamepad works as a remote with its attachment (--attachment).\n"
-          "\nInput script (--script): one event a line, FRAME [@REMOTE] VERB ARGS..., # comments.\n"
+#ifdef PLINKHAVEN_HAS_WINDOW
+  text += "\n" + std::string(window::ControlsHelp());
+#endif
+  text += "\nInput script (--script): one event a line, FRAME [@REMOTE] VERB ARGS..., # comments.\n"
           "Events of frame N are seen by the remote scan at the top of frame N; frames never go back.\n"
           "REMOTE is 1 to 4 (default 1). Verbs: point X Y, roll DEG, press NAME..., release NAME...,\n"
           "tap NAME..., attach nunchuk|classic|none, stick ANG MAG, connect, disconnect,\n"

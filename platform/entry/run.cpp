@@ -6,6 +6,10 @@
 #include "host/headless.h"
 #include "host/script.h"
 
+#include <wiiuse/wpad.h>
+
+#include <ctime>
+
 #include "../real_stdio.h"
 
 #include <cstdio>
@@ -61,8 +65,9 @@ fs::path ShippedDataFolder() {
 // Writes every input change that reaches the game as script lines, around another backend.
 class RecordingBackend final : public Backend {
 public:
-  RecordingBackend(std::unique_ptr<Backend> inner, FILE* out) : inner_(std::move(inner)), out_(out) {
-    std::fputs("# recorded by plinkhaven\n", out_);
+  RecordingBackend(std::unique_ptr<Backend> inner, FILE* out, unsigned seed) : inner_(std::move(inner)), out_(out) {
+    // The game is only the same again with the same seed (and the same card).
+    std::fprintf(out_, "# recorded by plinkhaven; replay with --headless --seed %u --script <this file>\n", seed);
   }
   ~RecordingBackend() override { std::fclose(out_); }
   void PollInput(uint64_t frame) override {
@@ -148,7 +153,7 @@ int RunHost(int argc, char** argv, GameMain game) {
   if (!parsed.IsValid()) {
     return Fail(parsed.error);
   }
-  const HostOptions& options = parsed.options;
+  HostOptions options = parsed.options;
   if (options.wantsHelp) {
     std::fputs(HostUsage().c_str(), stdout);
     return 0;
@@ -194,13 +199,17 @@ int RunHost(int argc, char** argv, GameMain game) {
     if (out == nullptr) {
       return Fail("--record: cannot write '" + options.recordFile + "'");
     }
-    backend = std::make_unique<RecordingBackend>(std::move(backend), out);
+    if (!options.seed) {
+      // A recording must replay the same game, so the clock's seed is fixed here and written down.
+      options.seed = static_cast<unsigned>(std::time(nullptr));
+    }
+    backend = std::make_unique<RecordingBackend>(std::move(backend), out, *options.seed);
   }
 
   SetProgramArguments(argc, argv);
   SetSeed(options.seed);
   SetFrameLimit(options.frames);
-  Input().remote[0].attachment = options.attachment;
+  Input().remote[0].attachment = options.attachment.value_or(WPAD_EXP_NONE);
   SetBackend(backend.get());
   // The game's own arguments are not used; it sees the program name only.
   char* gameArgv[] = {argc > 0 ? argv[0] : const_cast<char*>(kProgram), nullptr};

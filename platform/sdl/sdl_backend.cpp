@@ -46,11 +46,7 @@ constexpr const char* kPausedGlyphs[7] = {
 
 class WindowBackend final : public Backend {
 public:
-  explicit WindowBackend(const HostOptions& options) : options_(options) {
-    if (options.attachment != WPAD_EXP_NONE) {
-      attachment_ = options.attachment;
-    }
-  }
+  explicit WindowBackend(const HostOptions& options) : options_(options), attachment_(options.attachment) {}
   ~WindowBackend() override { Close(); }
 
   bool Open(std::string& error);

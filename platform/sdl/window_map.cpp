@@ -132,7 +132,7 @@ const char* ControlsHelp() {
          "  Esc, Backspace      HOME (home menu)   -                     MINUS\n"
          "  arrow keys          the remote's cross 1, 2                  ONE, TWO\n"
          "  gamepad             left stick Nunchuk stick, shoulders C and Z, D-pad cross,\n"
-         "                      right stick aims, Start PLUS, Back HOME, A/B buttons A/B\n"
+         "                      right stick aims, right trigger B, Start PLUS, Back HOME\n"
          "  F11, Alt+Enter      fullscreen          F12                  screenshot\n"
          "  closing the window  remote 1's power button (switches the console off)\n";
 }

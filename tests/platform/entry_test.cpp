@@ -51,7 +51,8 @@ TEST(Options, EveryOptionFillsItsField) {
   EXPECT_FALSE(none.options.isHeadless);
   EXPECT_FALSE(none.options.seed.has_value());
   EXPECT_EQ(none.options.frames, 0u);
-  EXPECT_EQ(none.options.scale, 1);
+  EXPECT_EQ(none.options.scale, 2);
+  EXPECT_FALSE(none.options.attachment.has_value());
 }
 
 struct BadOptions {

@@ -22,9 +22,11 @@ struct HostOptions {
   std::optional<unsigned> seed;
   std::string screenshotDir; // empty: the current folder
   std::string recordFile;    // empty: no recording
-  int scale = 1;             // window size as a multiple of 640 x 480
+  int scale = 2;             // window size as a multiple of 640 x 480
   bool isFullscreen = false;
-  int attachment = 0; // remote 1's attachment at start, WPAD_EXP_*
+  // Remote 1's attachment (WPAD_EXP_*); none given: none headless, and in the
+  // window a Nunchuk while a gamepad is connected.
+  std::optional<int> attachment;
   bool wantsHelp = false;
   bool wantsVersion = false;
 };
