@@ -2,8 +2,10 @@
 // rasteriser for the state the sprite engine sets (see ogc/gx.h for what is
 // supported). Vertices are transformed in double precision, snapped to 1/256
 // pixel and drawn as triangles with a top-left fill rule and pixel centres at
-// +0.5; texture coordinates are affine. Depends on the texture cache and span
-// kernels (gx_internal.h) and on host/video.h for the drawing buffer view.
+// +0.5; texture coordinates are affine. An upright quad (every unrotated sprite)
+// is drawn as the one rectangle its two triangles cover, one span a row. Depends
+// on the texture cache and span kernels (gx_internal.h) and on host/video.h for
+// the drawing buffer view.
 //
 // Depth: quads of constant depth whose test is decided by the bounds of the
 // depth buffer (the engine's case: everything at depth 0 with LEQUAL) are drawn
