@@ -87,8 +87,8 @@ void Point(host::InputState& in, float px, float py) {
   in.remote[0].y = py;
 }
 
-void GameTest::SetUpTestSuite() {
-  if (gwd != nullptr) {
+void GameTest::PrepareCard() {
+  if (!card.empty()) {
     return;
   }
   const std::string root = MakeTempFolder();
@@ -98,6 +98,13 @@ void GameTest::SetUpTestSuite() {
   std::filesystem::create_directories(root + "/shipped");
   host::SetShippedDataFolder(root + "/shipped");
   host::SetCardFolder(card);
+}
+
+void GameTest::SetUpTestSuite() {
+  if (gwd != nullptr) {
+    return;
+  }
+  PrepareCard();
   fatInitDefault();
   gwd = new wsp::GameWindow();
   gwd->InitVideo();
@@ -129,8 +136,10 @@ void GameTest::SetUp() {
   host::ResetInput();
   host::ResetRemotes();
   WPAD_SetDataFormat(0, WPAD_FMT_BTNS_ACC_IR);
-  backend = host::HeadlessBackend();
-  host::SetBackend(&backend);
+  host::SetBackend(nullptr);
+  ownBackend = std::make_unique<host::HeadlessBackend>();
+  backendPtr = ownBackend.get();
+  host::SetBackend(backendPtr);
   base = host::FramesPresented();
   std::filesystem::remove(ScoresPath());
   std::filesystem::remove(ScoresPath() + ".tmp");
@@ -143,7 +152,8 @@ void GameTest::TearDown() {
 
 void GameTest::Drive(std::function<void(int f, host::InputState& in)> input) {
   const uint64_t start = host::FramesPresented();
-  backend.OnFrame([start, input](uint64_t frame, host::InputState& in) { input(static_cast<int>(frame - start), in); });
+  Backend().OnFrame(
+      [start, input](uint64_t frame, host::InputState& in) { input(static_cast<int>(frame - start), in); });
 }
 
 int GameTest::FramesSinceStart() const {

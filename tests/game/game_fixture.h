@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,11 @@ Rgb PixelAt(const host::Picture& picture, float x, float y);
 // connected at the origin, a fresh headless backend.
 class GameTest : public ::testing::Test {
 protected:
+  // The card with the fixture pictures, then the shell's start-up (window,
+  // remotes, pictures, sprites) as main does it.
   static void SetUpTestSuite();
+  // Only the card; for a process whose shell is started by main itself.
+  static void PrepareCard();
   void SetUp() override;
   void TearDown() override;
 
@@ -69,7 +74,11 @@ protected:
 
   static wsp::GameWindow* gwd;
   static std::string card;
-  host::HeadlessBackend backend;
+  // Made afresh for every test (and every SetUp of a test that repeats it).
+  std::unique_ptr<host::HeadlessBackend> ownBackend;
+  host::HeadlessBackend* backendPtr = nullptr;
+  host::HeadlessBackend& Backend() { return *backendPtr; }
+  const host::HeadlessBackend& Backend() const { return *backendPtr; }
   uint64_t base = 0;
 };
 

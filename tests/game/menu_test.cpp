@@ -75,9 +75,9 @@ class MenuTest : public GameTest {
 protected:
   void SetUp() override {
     GameTest::SetUp();
-    backend.KeepAllPictures(true);
+    Backend().KeepAllPictures(true);
   }
-  const host::Picture& Shown(int f) const { return backend.AllPictures().at(static_cast<size_t>(f)); }
+  const host::Picture& Shown(int f) const { return Backend().AllPictures().at(static_cast<size_t>(f)); }
 };
 
 TEST_F(MenuTest, FirstEntryShowsTheStartSettingsAndTheScoreLine) {

@@ -18,7 +18,7 @@ TEST_P(DrawHealthTest, DrawsOneToThreeIconsFromTheLeft) {
   gwd->Flush(); // start from an empty drawing buffer
   DrawHealth(Health, c.health);
   gwd->Flush();
-  const host::Picture& shown = backend.LastPicture();
+  const host::Picture& shown = Backend().LastPicture();
   ASSERT_GT(shown.width, 0);
   for (int k = 0; k < 3; k++) {
     const bool isIcon = PixelAt(shown, 508.0f + 20 * k, 8.0f) == kBullet;
@@ -49,7 +49,7 @@ TEST_F(GameTest, CrosshairIsCentredOnThePointerAndTurnsWithTheRemote) {
   // The engine shows twice the stored rotation: half the roll turns it by the roll.
   EXPECT_FLOAT_EQ(Aim->GetRotation(), 20.0f);
   gwd->Flush();
-  EXPECT_EQ(PixelAt(backend.LastPicture(), 300, 200), (Rgb{0, 255, 255}));
+  EXPECT_EQ(PixelAt(Backend().LastPicture(), 300, 200), (Rgb{0, 255, 255}));
 }
 
 TEST_F(GameTest, OnlyTheFirstRemotesPowerButtonSwitchesOff) {

@@ -22,7 +22,7 @@ protected:
   // Rumble switches of remote 1, frames counted from the start of the test.
   std::vector<std::pair<int, bool>> Rumbles() const {
     std::vector<std::pair<int, bool>> out;
-    for (const host::RumbleChange& r : backend.RumbleLog()) {
+    for (const host::RumbleChange& r : Backend().RumbleLog()) {
       if (r.channel == 0) {
         out.emplace_back(static_cast<int>(r.frame - base), r.isOn);
       }
@@ -45,7 +45,7 @@ TEST_F(TargetLoopTest, ThreeMissesEndTheGameShowingOneIcon) {
   EXPECT_EQ(health, 0);
   EXPECT_EQ(score, 0);
   EXPECT_EQ(FramesSinceStart(), 6); // frames 0 ... 5; the game ends after the third miss is shown
-  const host::Picture& last = backend.LastPicture();
+  const host::Picture& last = Backend().LastPicture();
   EXPECT_EQ(PixelAt(last, 508, 8), kBullet);
   EXPECT_NE(PixelAt(last, 528, 8), kBullet);
 }
