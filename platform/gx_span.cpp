@@ -102,6 +102,7 @@ GX_AVX2 inline __m256i LerpPixelsUniform(__m256i a, __m256i b, __m256i weightPai
   return _mm256_packus_epi16(lo, hi);
 }
 
+// The byte pair (one - f, f) in every 16-bit lane.
 GX_AVX2 inline __m256i WeightPair(uint32_t f) {
   return _mm256_set1_epi16(static_cast<short>((kWeightOne - f) | f << 8));
 }
@@ -171,6 +172,7 @@ GX_AVX2_INLINE void ShadeAndStore(const Shader& sh, __m256i src, uint32_t* dst, 
   }
 }
 
+// The per-span constants of ShadeAndStore.
 GX_AVX2 Shader MakeShader(const Texture& tex, const Span& span) {
   Shader sh;
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(span.colour));
@@ -182,6 +184,7 @@ GX_AVX2 Shader MakeShader(const Texture& tex, const Span& span) {
   return sh;
 }
 
+// value limited to lo .. hi.
 int32_t ClampFixed(int64_t value, int32_t lo, int32_t hi) {
   return static_cast<int32_t>(value < lo ? lo : (value > hi ? hi : value));
 }
@@ -334,6 +337,7 @@ GX_AVX2 void DrawGathered(const Texture& tex, const Span& span) {
   }
 }
 
+// The vector path: the scratch-row kernel where it applies, gathers elsewhere.
 GX_AVX2 void DrawSpanAvx2(const Texture& tex, const Span& span) {
   if (span.isBilinear && span.dv == 0) {
     DrawRowBilinear(tex, span);
@@ -342,6 +346,7 @@ GX_AVX2 void DrawSpanAvx2(const Texture& tex, const Span& span) {
   }
 }
 
+// Decided once: the processor has AVX2 and the reference path is not forced.
 bool IsAvx2Usable() {
   static const bool isUsable = __builtin_cpu_supports("avx2") && std::getenv("PLINKHAVEN_GX_SCALAR") == nullptr;
   return isUsable;
