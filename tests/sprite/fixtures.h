@@ -22,9 +22,9 @@ struct Rgba {
 };
 
 // What to encode: size, layout and per-pixel colours (row-major).
-struct PngSpec {
-  explicit PngSpec(uint32_t w = 4, uint32_t h = 4, int type = PNG_COLOR_TYPE_RGB_ALPHA, int depth = 8,
-                   bool interlaced = false)
+struct PngRecipe {
+  explicit PngRecipe(uint32_t w = 4, uint32_t h = 4, int type = PNG_COLOR_TYPE_RGB_ALPHA, int depth = 8,
+                     bool interlaced = false)
       : width(w), height(h), colorType(type), bitDepth(depth), isInterlaced(interlaced) {}
   uint32_t width;
   uint32_t height;
@@ -40,9 +40,9 @@ inline Rgba Pattern(uint32_t x, uint32_t y) {
               static_cast<uint8_t>(x * 13 + y * 2 + 3), static_cast<uint8_t>(255 - (x + y) % 200)};
 }
 
-// Encodes `spec` as a PNG stream. Grey layouts take the red channel; palette
+// Encodes `recipe` as a PNG stream. Grey layouts take the red channel; palette
 // pictures get a palette entry (with transparency) per pixel, so keep them small.
-inline std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+inline std::vector<uint8_t> EncodePng(const PngRecipe& recipe) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -57,17 +57,17 @@ inline std::vector<uint8_t> EncodePng(const PngSpec& spec) {
         sink->insert(sink->end(), data, data + length);
       },
       nullptr);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.isInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bitDepth, recipe.colorType,
+               recipe.isInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   auto pixel = [&](uint32_t x, uint32_t y) {
-    return spec.pixels.empty() ? Pattern(x, y) : spec.pixels[y * spec.width + x];
+    return recipe.pixels.empty() ? Pattern(x, y) : recipe.pixels[y * recipe.width + x];
   };
   std::vector<png_color> palette;
   std::vector<png_byte> paletteAlpha;
-  if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-    for (uint32_t y = 0; y < spec.height; ++y) {
-      for (uint32_t x = 0; x < spec.width; ++x) {
+  if (recipe.colorType == PNG_COLOR_TYPE_PALETTE) {
+    for (uint32_t y = 0; y < recipe.height; ++y) {
+      for (uint32_t x = 0; x < recipe.width; ++x) {
         const Rgba p = pixel(x, y);
         palette.push_back(png_color{p.r, p.g, p.b});
         paletteAlpha.push_back(p.a);
@@ -77,16 +77,16 @@ inline std::vector<uint8_t> EncodePng(const PngSpec& spec) {
     png_set_tRNS(png, info, paletteAlpha.data(), static_cast<int>(paletteAlpha.size()), nullptr);
   }
   png_write_info(png, info);
-  if (spec.isInterlaced) {
+  if (recipe.isInterlaced) {
     png_set_interlace_handling(png);
   }
-  const int bytesPerSample = spec.bitDepth / 8;
-  std::vector<std::vector<png_byte>> rows(spec.height);
-  for (uint32_t y = 0; y < spec.height; ++y) {
-    for (uint32_t x = 0; x < spec.width; ++x) {
+  const int bytesPerSample = recipe.bitDepth / 8;
+  std::vector<std::vector<png_byte>> rows(recipe.height);
+  for (uint32_t y = 0; y < recipe.height; ++y) {
+    for (uint32_t x = 0; x < recipe.width; ++x) {
       const Rgba p = pixel(x, y);
       std::vector<png_byte> samples;
-      switch (spec.colorType) {
+      switch (recipe.colorType) {
       case PNG_COLOR_TYPE_RGB_ALPHA:
         samples = {p.r, p.g, p.b, p.a};
         break;
@@ -100,7 +100,7 @@ inline std::vector<uint8_t> EncodePng(const PngSpec& spec) {
         samples = {p.r, p.a};
         break;
       default: // palette: one index a pixel
-        samples = {static_cast<png_byte>(y * spec.width + x)};
+        samples = {static_cast<png_byte>(y * recipe.width + x)};
         break;
       }
       for (png_byte sample : samples) {

@@ -16,7 +16,7 @@
 namespace {
 
 using fixtures::EncodePng;
-using fixtures::PngSpec;
+using fixtures::PngRecipe;
 using fixtures::Rgba;
 using fixtures::TempDir;
 using fixtures::TestImage;
@@ -46,11 +46,11 @@ template <typename Fn> void ExpectTexels(const TestImage& image, Fn expected) {
 }
 
 TEST(ImageTiles, ChannelsLandAtTheirTileBytes) {
-  PngSpec spec{8, 4};
-  spec.pixels = Pixels(8, 4);
-  spec.pixels[0] = Rgba{0x11, 0x22, 0x33, 0x44};
-  spec.pixels[1 * 8 + 5] = Rgba{0x55, 0x66, 0x77, 0x88};
-  const std::vector<uint8_t> png = EncodePng(spec);
+  PngRecipe recipe{8, 4};
+  recipe.pixels = Pixels(8, 4);
+  recipe.pixels[0] = Rgba{0x11, 0x22, 0x33, 0x44};
+  recipe.pixels[1 * 8 + 5] = Rgba{0x55, 0x66, 0x77, 0x88};
+  const std::vector<uint8_t> png = EncodePng(recipe);
   TestImage image;
   ASSERT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_NONE);
   const uint8_t* bytes = image.Pixels();
@@ -63,11 +63,11 @@ TEST(ImageTiles, ChannelsLandAtTheirTileBytes) {
   EXPECT_EQ(bytes[64 + 11], 0x55);
   EXPECT_EQ(bytes[64 + 32 + 10], 0x66);
   EXPECT_EQ(bytes[64 + 32 + 11], 0x77);
-  ExpectTexels(image, [&](uint32_t x, uint32_t y) { return spec.pixels[y * 8 + x]; });
+  ExpectTexels(image, [&](uint32_t x, uint32_t y) { return recipe.pixels[y * 8 + x]; });
 }
 
 TEST(ImageTiles, RgbPictureIsOpaque) {
-  const std::vector<uint8_t> png = EncodePng(PngSpec{12, 8, PNG_COLOR_TYPE_RGB});
+  const std::vector<uint8_t> png = EncodePng(PngRecipe{12, 8, PNG_COLOR_TYPE_RGB});
   TestImage image;
   ASSERT_EQ(image.LoadImage(png.data(), wsp::IMG_LOAD_TYPE_BUFFER), wsp::IMG_LOAD_ERROR_NONE);
   ExpectTexels(image, [](uint32_t x, uint32_t y) {
@@ -90,7 +90,7 @@ class ImageLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ImageLayouts, DecodeToTheirColours) {
   const int type = GetParam().colorType;
-  const std::vector<uint8_t> png = EncodePng(PngSpec{4, 4, type});
+  const std::vector<uint8_t> png = EncodePng(PngRecipe{4, 4, type});
   TestImage image;
   ASSERT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_NONE);
   ExpectTexels(image, [&](uint32_t x, uint32_t y) {
@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ImageLayouts,
                          [](const ::testing::TestParamInfo<LayoutCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST(ImageTiles, InterlacedEqualsItsPlainTwin) {
-  PngSpec plain{16, 12};
-  PngSpec interlaced = plain;
+  PngRecipe plain{16, 12};
+  PngRecipe interlaced = plain;
   interlaced.isInterlaced = true;
   const std::vector<uint8_t> plainPng = EncodePng(plain);
   const std::vector<uint8_t> interlacedPng = EncodePng(interlaced);
@@ -154,20 +154,21 @@ TEST_P(ImageFileLoad, GivesItsResultAndStaysEmptyOnFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Results, ImageFileLoad,
-    ::testing::Values(FileCase{"Rgba40x56", EncodePng(PngSpec{40, 56}), true, wsp::IMG_LOAD_ERROR_NONE},
-                      FileCase{"Width42", EncodePng(PngSpec{42, 56}), true, wsp::IMG_LOAD_ERROR_WRONG_SIZE},
-                      FileCase{"Height6", EncodePng(PngSpec{8, 6}), true, wsp::IMG_LOAD_ERROR_WRONG_SIZE},
-                      FileCase{"SixteenBit", EncodePng(PngSpec{8, 8, PNG_COLOR_TYPE_RGB_ALPHA, 16}), true,
+    ::testing::Values(FileCase{"Rgba40x56", EncodePng(PngRecipe{40, 56}), true, wsp::IMG_LOAD_ERROR_NONE},
+                      FileCase{"Width42", EncodePng(PngRecipe{42, 56}), true, wsp::IMG_LOAD_ERROR_WRONG_SIZE},
+                      FileCase{"Height6", EncodePng(PngRecipe{8, 6}), true, wsp::IMG_LOAD_ERROR_WRONG_SIZE},
+                      FileCase{"SixteenBit", EncodePng(PngRecipe{8, 8, PNG_COLOR_TYPE_RGB_ALPHA, 16}), true,
                                wsp::IMG_LOAD_ERROR_INV_PNG},
                       FileCase{"NotAPng", std::vector<uint8_t>(64, 'x'), true, wsp::IMG_LOAD_ERROR_INV_PNG},
-                      FileCase{"SevenBytes", Prefix(EncodePng(PngSpec{}), 7), true, wsp::IMG_LOAD_ERROR_INV_PNG},
+                      FileCase{"SevenBytes", Prefix(EncodePng(PngRecipe{}), 7), true, wsp::IMG_LOAD_ERROR_INV_PNG},
                       FileCase{"EmptyFile", {}, true, wsp::IMG_LOAD_ERROR_INV_PNG},
-                      FileCase{"Truncated", Prefix(EncodePng(PngSpec{40, 56}), 60), true, wsp::IMG_LOAD_ERROR_PNG_FAIL},
+                      FileCase{"Truncated", Prefix(EncodePng(PngRecipe{40, 56}), 60), true,
+                               wsp::IMG_LOAD_ERROR_PNG_FAIL},
                       FileCase{"Missing", {}, false, wsp::IMG_LOAD_ERROR_NOT_FOUND}),
     [](const ::testing::TestParamInfo<FileCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ImageLoad, WrongSizeKeepsTheHeaderSize) {
-  const std::vector<uint8_t> png = EncodePng(PngSpec{42, 56});
+  const std::vector<uint8_t> png = EncodePng(PngRecipe{42, 56});
   TestImage image;
   EXPECT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_WRONG_SIZE);
   EXPECT_EQ(image.GetWidth(), 42u);
@@ -185,9 +186,9 @@ TEST(ImageLoad, NullArgumentsAreNotFound) {
 }
 
 TEST(ImageLoad, SecondLoadIsRefusedUntilDestroyed) {
-  PngSpec redSpec{4, 4};
+  PngRecipe redSpec{4, 4};
   redSpec.pixels.assign(16, Rgba{200, 0, 0, 255});
-  PngSpec blueSpec{8, 8};
+  PngRecipe blueSpec{8, 8};
   blueSpec.pixels.assign(64, Rgba{0, 0, 200, 255});
   TempDir dir;
   const std::string red = dir.Write("red.png", EncodePng(redSpec));
@@ -212,7 +213,7 @@ TEST(ImageLoad, SecondLoadIsRefusedUntilDestroyed) {
 }
 
 TEST(ImageLoad, LengthlessMemoryLoadStillWorks) {
-  const std::vector<uint8_t> png = EncodePng(PngSpec{8, 8});
+  const std::vector<uint8_t> png = EncodePng(PngRecipe{8, 8});
   TestImage image;
   ASSERT_EQ(image.LoadImage(png.data(), wsp::IMG_LOAD_TYPE_BUFFER), wsp::IMG_LOAD_ERROR_NONE);
   EXPECT_GT(wsp::__image_load_pos, 33u) << "the stream was read past its header";
@@ -243,7 +244,7 @@ class ImageStreamLoad : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(ImageStreamLoad, FailsCleanly) {
   const StreamCase& c = GetParam();
-  const std::vector<uint8_t> full = EncodePng(PngSpec{32, 32});
+  const std::vector<uint8_t> full = EncodePng(PngRecipe{32, 32});
   ASSERT_GT(full.size(), 100u);
   // An exact-size heap copy, so that a read past the end is caught by the sanitizer build.
   const size_t keep = c.keep == 0 ? full.size() : c.keep;
@@ -270,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, ImageStreamLoad,
                          });
 
 TEST(ImageStreamLoad, ShorterThanASignatureIsInvalid) {
-  const std::vector<uint8_t> full = EncodePng(PngSpec{});
+  const std::vector<uint8_t> full = EncodePng(PngRecipe{});
   TestImage image;
   EXPECT_EQ(image.LoadImage(full.data(), u32{0}), wsp::IMG_LOAD_ERROR_INV_PNG);
   EXPECT_EQ(image.LoadImage(full.data(), u32{7}), wsp::IMG_LOAD_ERROR_INV_PNG);
@@ -323,7 +324,7 @@ TEST(ImageSizeLimit, SidesUpToTheTextureLimitLoad) {
                             {wsp::Image::kMaxSide + 4, 4, wsp::IMG_LOAD_ERROR_PNG_FAIL},
                             {4, wsp::Image::kMaxSide + 4, wsp::IMG_LOAD_ERROR_PNG_FAIL}};
   for (const SizeCase& c : cases) {
-    const std::vector<uint8_t> png = EncodePng(PngSpec{c.width, c.height, PNG_COLOR_TYPE_RGB});
+    const std::vector<uint8_t> png = EncodePng(PngRecipe{c.width, c.height, PNG_COLOR_TYPE_RGB});
     TestImage image;
     EXPECT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), c.expected) << c.width << "x" << c.height;
   }
@@ -352,7 +353,7 @@ TEST(ImageBlank, IsZeroedAndRefusedWhenFull) {
   const std::vector<uint8_t> zeros(256, 0);
   EXPECT_EQ(std::memcmp(image.Pixels(), zeros.data(), zeros.size()), 0);
   EXPECT_FALSE(image._InitializeImage(8, 8));
-  const std::vector<uint8_t> png = EncodePng(PngSpec{});
+  const std::vector<uint8_t> png = EncodePng(PngRecipe{});
   EXPECT_EQ(image.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_ALREADY_INIT);
   image.DestroyImage();
   EXPECT_TRUE(image._InitializeImage(4, 12));
@@ -360,14 +361,14 @@ TEST(ImageBlank, IsZeroedAndRefusedWhenFull) {
 }
 
 TEST(ImageDecoder, NormalFilesLoadWithoutMessages) {
-  const std::vector<PngSpec> specs = {PngSpec{16, 8}, PngSpec{16, 8, PNG_COLOR_TYPE_RGB},
-                                      PngSpec{8, 8, PNG_COLOR_TYPE_PALETTE}, PngSpec{8, 8, PNG_COLOR_TYPE_GRAY},
-                                      PngSpec{16, 12, PNG_COLOR_TYPE_RGB_ALPHA, 8, true}};
+  const std::vector<PngRecipe> recipes = {PngRecipe{16, 8}, PngRecipe{16, 8, PNG_COLOR_TYPE_RGB},
+                                          PngRecipe{8, 8, PNG_COLOR_TYPE_PALETTE}, PngRecipe{8, 8, PNG_COLOR_TYPE_GRAY},
+                                          PngRecipe{16, 12, PNG_COLOR_TYPE_RGB_ALPHA, 8, true}};
   TempDir dir;
   ::testing::internal::CaptureStderr();
   int loaded = 0;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const std::vector<uint8_t> png = EncodePng(specs[i]);
+  for (size_t i = 0; i < recipes.size(); ++i) {
+    const std::vector<uint8_t> png = EncodePng(recipes[i]);
     const std::string path = dir.Write("p" + std::to_string(i) + ".png", png);
     TestImage fromFile;
     TestImage fromMemory;
@@ -375,7 +376,7 @@ TEST(ImageDecoder, NormalFilesLoadWithoutMessages) {
     loaded += fromMemory.LoadImage(png.data(), static_cast<u32>(png.size())) == wsp::IMG_LOAD_ERROR_NONE;
   }
   const std::string messages = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(loaded, static_cast<int>(2 * specs.size()));
+  EXPECT_EQ(loaded, static_cast<int>(2 * recipes.size()));
   EXPECT_EQ(messages, "");
 }
 
