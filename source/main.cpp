@@ -157,6 +157,7 @@ void SetTargetPictures() {
   }
 }
 
+// Leaves every slot empty at the origin for the next game; speeds are set when a game starts.
 void EmptyTargetSlots() {
   for (int i = 0; i < 5; i++) {
     talive[i] = false;

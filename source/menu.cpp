@@ -42,6 +42,7 @@ int* const kRowValues[6] = {&mode, &trans, &backgroundchoice, &anim, &rumble, &t
 constexpr u32 kLeaveButtons = WPAD_BUTTON_PLUS | WPAD_CLASSIC_BUTTON_PLUS;
 constexpr u32 kHomeButtons = WPAD_BUTTON_HOME | WPAD_CLASSIC_BUTTON_HOME;
 
+// Whether the chosen mode is one of the six target modes (row 3 is then animation).
 bool IsTargetMode() {
   return mode <= 6;
 }
@@ -55,6 +56,8 @@ void Wrap(int& v, int lo, int hi) {
   }
 }
 
+// Puts plates, arrows, title target, start button, text sprite and background in
+// their places; the arrows stand one arrow width away from their plate.
 void PlaceElements() {
   const int buttonx = 320 - static_cast<int>(Button[0]->GetWidth()) / 2;
   for (int i = 0; i < 6; i++) {
@@ -73,10 +76,12 @@ void PlaceElements() {
   Start->SetPosition(320 - static_cast<int>(Start->GetWidth()) / 2, 35);
 }
 
+// Whether the crosshair, where it stands now, touches s (rectangle test).
 bool IsAimOn(const wsp::Sprite* s) {
   return Aim->CollidesWith(s, false);
 }
 
+// Prints one row's label on its line; a missing label prints nothing, not even its line breaks.
 void PrintRow(const char* label) {
   if (label != nullptr) {
     print.printf("                %s\n\n\n", label);
@@ -106,6 +111,7 @@ void ApplySettings() {
   }
 }
 
+// Prints the last game's score and, on the same line, the high score of the chosen mode and difficulty.
 void PrintScoreLine() {
   print.printf("Score: %d", score);
   const int slot = HighScoreSlot(mode, anim);

@@ -19,6 +19,7 @@ constexpr int kTeleportPeriod = 40;
 // rumblecounter value at which a hit's rumble is stopped: six frames after the hit.
 constexpr int kRumbleStop = 7;
 
+// The motion of the mode: none for still targets, sliding for modes 2 to 5, jumps for mode 6.
 void MoveTargets() {
   if (mode >= 2 && mode <= 5) {
     MoveTarget();
@@ -27,6 +28,7 @@ void MoveTargets() {
   }
 }
 
+// Draws the live targets in slot order at their slot's place and steps their animation.
 void DrawTargets() {
   for (int i = 0; i < 5; i++) {
     if (!talive[i]) {
