@@ -78,6 +78,22 @@ TEST_F(TargetLoopTest, ShotOverTwoTargetsRemovesOnlyTheLowerSlot) {
   EXPECT_TRUE(talive[1]);
 }
 
+TEST_F(TargetLoopTest, InvisibleCrosshairStillHits) {
+  Aim->SetTransparency(0); // what the menu does for the invisible crosshair
+  Drive([](int f, host::InputState& in) {
+    in.remote[0].held = 0;
+    if (f == 1) {
+      ShootAt(in, 0);
+    }
+    if (f == 3) {
+      in.remote[0].held = WPAD_BUTTON_PLUS;
+    }
+  });
+  TargetGames(gwd);
+  EXPECT_EQ(score, 1);
+  EXPECT_EQ(health, 3);
+}
+
 TEST_F(TargetLoopTest, HitRumblesForSixFrames) {
   struct Case {
     const char* what;
