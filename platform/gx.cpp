@@ -81,8 +81,14 @@ struct DepthWrite {
 struct State {
   bool isInitialised = false;
   std::vector<uint32_t> colour; // drawing buffer
-  std::vector<uint32_t> depth;  // materialised depth buffer
-  bool isDepthTouched = false;  // depth holds values written since the last clear
+  // Rows cleared by the last display copy but not yet filled: they hold
+  // staleColour. Filled when first drawn into (not at all when the first span
+  // replaces the whole row) or when the buffer is looked at.
+  std::vector<uint8_t> isRowStale;
+  bool isAnyRowStale = false;
+  uint32_t staleColour = 0;
+  std::vector<uint32_t> depth; // materialised depth buffer
+  bool isDepthTouched = false; // depth holds values written since the last clear
   uint32_t depthFilledWith = kMaxDepth;
   uint32_t depthMin = kMaxDepth, depthMax = kMaxDepth;
   std::vector<DepthWrite> pendingDepth;
@@ -388,6 +394,28 @@ int32_t ToFixed(double texels) {
   return static_cast<int32_t>(whole);
 }
 
+void FillPixels(uint32_t* out, std::size_t count, uint32_t value);
+
+// Gives a stale row its clear colour, unless the caller is about to replace
+// every pixel of it.
+void ReviveRow(int row, bool isReplacedWhole) {
+  if (gx.isAnyRowStale && gx.isRowStale[static_cast<std::size_t>(row)]) {
+    if (!isReplacedWhole) {
+      FillPixels(gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth, kWidth, gx.staleColour);
+    }
+    gx.isRowStale[static_cast<std::size_t>(row)] = 0;
+  }
+}
+
+void ReviveAllRows() {
+  if (gx.isAnyRowStale) {
+    for (int row = 0; row < kHeight; ++row) {
+      ReviveRow(row, false);
+    }
+    gx.isAnyRowStale = false;
+  }
+}
+
 enum class DepthDecision { Fails, Passes, PerPixel };
 
 // How the depth test goes for a triangle, decided at once when the bounds of
@@ -485,6 +513,9 @@ void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullpt
     planeDepth = MakePlane(tri, v[0].depth, v[1].depth, v[2].depth);
   }
 
+  // Every pixel comes out opaque and independent of the frame: the fast path
+  // with an opaque texture, opaque white vertices and no additive blend.
+  const bool isSolid = isFast && tex->isOpaque && span.colour == 0xFFFFFFFFu && span.blend != BlendKind::Add;
   const int rowFirst = rect ? rect->rowFirst : tri.rowFirst;
   const int rowLast = rect ? rect->rowLast : tri.rowLast;
   for (int row = rowFirst; row <= rowLast; ++row) {
@@ -496,6 +527,7 @@ void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullpt
       continue;
     }
     const double yc = row + 0.5;
+    ReviveRow(row, isSolid && first == 0 && last == kWidth - 1);
     uint32_t* line = gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
     const double uFirst = planeU.At(first + 0.5, yc), uLast = planeU.At(last + 0.5, yc);
     const double vFirst = planeV.At(first + 0.5, yc), vLast = planeV.At(last + 0.5, yc);
@@ -578,16 +610,17 @@ void FillPixels(uint32_t* out, std::size_t count, uint32_t value) {
     std::memset(out, static_cast<int>(value & 0xFF), count * sizeof(uint32_t));
     return;
   }
-  std::size_t i = 0;
+  std::size_t done = 0;
 #ifdef __SSE2__
   const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-  for (; i + 4 <= count; i += 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+  const std::size_t quads = count / 4;
+  auto* quadOut = reinterpret_cast<__m128i*>(out);
+  for (std::size_t q = 0; q < quads; ++q) {
+    _mm_storeu_si128(quadOut + q, v);
   }
+  done = quads * 4;
 #endif
-  for (; i < count; ++i) {
-    out[i] = value;
-  }
+  std::fill(out + done, out + count, value);
 }
 
 void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const Texture* tex) {
@@ -702,6 +735,7 @@ void GX_Init(void*, u32) {
   using namespace host::gx;
   gx = State{};
   gx.colour.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  gx.isRowStale.assign(kHeight, 0);
   gx.depth.assign(static_cast<std::size_t>(kWidth) * kHeight, kMaxDepth);
   gx.isInitialised = true;
   ResetTextureCache();
@@ -757,10 +791,21 @@ void GX_CopyDisp(void* dest, u8 clear) {
     return;
   }
   if (dest) {
-    CopyOpaque(static_cast<uint32_t*>(dest), gx.colour.data(), gx.colour.size());
+    auto* out = static_cast<uint32_t*>(dest);
+    for (int row = 0; row < kHeight; ++row) {
+      const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(row) * kWidth;
+      if (gx.isAnyRowStale && gx.isRowStale[static_cast<std::size_t>(row)]) {
+        FillPixels(out + offset, kWidth, gx.staleColour | 0xFF000000u);
+      } else {
+        CopyOpaque(out + offset, gx.colour.data() + offset, kWidth);
+      }
+    }
   }
   if (clear) {
-    FillPixels(gx.colour.data(), gx.colour.size(), gx.clearColour);
+    // The rows are filled lazily, mostly just before something is drawn over them.
+    std::fill(gx.isRowStale.begin(), gx.isRowStale.end(), uint8_t{1});
+    gx.isAnyRowStale = true;
+    gx.staleColour = gx.clearColour;
     if (gx.isDepthTouched || gx.depthFilledWith != gx.clearDepth) {
       std::fill(gx.depth.begin(), gx.depth.end(), gx.clearDepth);
       gx.depthFilledWith = gx.clearDepth;
@@ -896,7 +941,11 @@ void GX_End() {
 namespace host {
 
 const uint8_t* DrawingBuffer() {
-  return gx::gx.isInitialised ? reinterpret_cast<const uint8_t*>(gx::gx.colour.data()) : nullptr;
+  if (!gx::gx.isInitialised) {
+    return nullptr;
+  }
+  gx::ReviveAllRows();
+  return reinterpret_cast<const uint8_t*>(gx::gx.colour.data());
 }
 
 } // namespace host

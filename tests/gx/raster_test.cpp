@@ -510,6 +510,33 @@ TEST_F(Raster, DisplayCopyCopiesOpaqueAndClears) {
   EXPECT_EQ(Drawn(1, 1), (Rgba{200, 100, 50, 128}));
 }
 
+TEST_F(Raster, ClearedRowsKeepTheColourOfTheirClear) {
+  // Cleared to one colour, then the clear colour changes before anything is
+  // drawn: what was cleared keeps the first colour, partly drawn rows included.
+  GX_SetCopyClear(GXColor{9, 8, 7, 6}, 0x00FFFFFF);
+  GX_CopyDisp(nullptr, GX_TRUE);
+  GX_SetCopyClear(GXColor{1, 1, 1, 1}, 0x00FFFFFF);
+  auto tex = SolidTexture(Rgba{200, 100, 50, 128});
+  Bind(*tex);
+  DrawQuad(10, 10, 20, 20);
+  std::unique_ptr<void, decltype(&std::free)> fb(SYS_AllocateFramebuffer(VIDEO_GetPreferredMode(nullptr)), &std::free);
+  GX_CopyDisp(fb.get(), GX_FALSE);
+  const uint8_t* pixels = host::FramebufferPixels(fb.get());
+  EXPECT_EQ(PixelOf(pixels, 5, 15), (Rgba{9, 8, 7, 255}));    // same row as the quad
+  EXPECT_EQ(PixelOf(pixels, 300, 300), (Rgba{9, 8, 7, 255})); // a row never drawn
+  EXPECT_EQ(PixelOf(pixels, 15, 15), (Rgba{105, 54, 29, 255}));
+  EXPECT_EQ(Drawn(300, 300), (Rgba{9, 8, 7, 6}));
+  // An opaque picture over whole rows replaces them; the rows beside stay clear.
+  auto opaque = SolidTexture(Rgba{40, 50, 60, 255});
+  Bind(*opaque);
+  GX_CopyDisp(nullptr, GX_TRUE);
+  DrawQuad(0, 100, 640, 110);
+  GX_CopyDisp(fb.get(), GX_TRUE);
+  EXPECT_EQ(PixelOf(pixels, 639, 105), (Rgba{40, 50, 60, 255}));
+  EXPECT_EQ(PixelOf(pixels, 0, 99), (Rgba{1, 1, 1, 255}));
+  EXPECT_EQ(PixelOf(pixels, 0, 110), (Rgba{1, 1, 1, 255}));
+}
+
 // ---- State outside what the engine uses ----
 
 TEST_F(Raster, UnsupportedInputDrawsNothingAndGoesOn) {
