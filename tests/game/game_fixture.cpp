@@ -29,6 +29,18 @@ void WriteSolid(const std::string& path, int w, int h, Rgb c) {
 wsp::GameWindow* GameTest::gwd = nullptr;
 std::string GameTest::card;
 
+namespace {
+
+// The temporary folder of this process's card, removed when the process ends.
+std::string cardRoot;
+
+void RemoveCardRoot() {
+  std::error_code error;
+  std::filesystem::remove_all(cardRoot, error);
+}
+
+} // namespace
+
 std::string MakeTempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "plinkhaven-game-XXXXXX").string();
   const char* made = mkdtemp(pattern.data());
@@ -92,6 +104,8 @@ void GameTest::PrepareCard() {
     return;
   }
   const std::string root = MakeTempFolder();
+  cardRoot = root;
+  std::atexit(RemoveCardRoot);
   card = root + "/card";
   WriteFixturePictures(card);
   // No shipped pictures: every picture comes from the fixture card.
