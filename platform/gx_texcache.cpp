@@ -1,10 +1,11 @@
 // Texture cache of the software graphics processor: each RGBA8-tiled texture is
 // untiled once into a linear, border-padded copy and drawn from that copy until
-// GX_InvalidateTexAll drops it. Only textures whose memory was written back with
-// DCFlushRange since they were untiled are dropped, which is what lets a picture
-// that never changes stay untiled across frames (the engine invalidates every
-// frame). Depends on gx_internal.h only. Limits: sizes 1..1024; the cache keeps
-// at most a bounded amount of memory and forgets long-unused textures.
+// GX_InvalidateTexAll drops it. A copy is only untiled again when both happened
+// since it was made: its memory was written back with DCFlushRange and the cache
+// was invalidated (in either order, as on the console, where an invalidated
+// texture is read from memory at its next use). That lets a picture that never
+// changes stay untiled across frames (the engine invalidates every frame). Depends on gx_internal.h only. Limits:
+// sizes 1..1024; the cache keeps at most a bounded amount of memory and forgets long-unused textures.
 #include "gx_internal.h"
 
 #include "ogc/gx.h"
@@ -29,9 +30,9 @@ struct Entry {
   const uint8_t* image = nullptr;
   int width = 0;
   int height = 0;
-  std::size_t bytes = 0;  // tiled size in memory
-  bool isFlushed = false; // memory written back since untiling
-  bool isStale = false;   // flushed and invalidated: untile again at the next use
+  std::size_t bytes = 0;      // tiled size in memory
+  bool isFlushed = false;     // memory written back since untiling
+  bool isInvalidated = false; // GX_InvalidateTexAll since untiling
   uint64_t lastUse = 0;
   std::vector<uint32_t> texels;
   std::vector<uint64_t> masks;
@@ -129,7 +130,7 @@ void Untile(Entry& entry) {
     ComputeRowMasks(entry.texture, entry.masks);
   }
   entry.isFlushed = false;
-  entry.isStale = false;
+  entry.isInvalidated = false;
 }
 
 } // namespace
@@ -172,7 +173,7 @@ const Texture* AcquireTexture(const void* image, int width, int height, int form
   for (auto& entry : cache.entries) {
     if (entry->image == bytes && entry->width == width && entry->height == height) {
       entry->lastUse = cache.invalidations;
-      if (entry->isStale) {
+      if (entry->isFlushed && entry->isInvalidated) {
         Untile(*entry); // into the same storage: a canvas re-painted every frame allocates nothing
       }
       return &entry->texture;
@@ -206,7 +207,7 @@ void InvalidateTextures() {
     return cache.invalidations - entry->lastUse > kForgetAfterInvalidations;
   });
   for (auto& entry : cache.entries) {
-    entry->isStale = entry->isStale || entry->isFlushed;
+    entry->isInvalidated = true;
   }
 }
 

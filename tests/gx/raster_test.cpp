@@ -487,6 +487,25 @@ TEST_F(Raster, UnflushedTextureMemoryStaysCachedLikeOnTheConsole) {
   EXPECT_EQ(Drawn(0, 0), (Rgba{0, 0, 255, 255}));
 }
 
+TEST_F(Raster, TextureRepaintedAfterAnInvalidationIsReadAfreshOnceFlushed) {
+  // A canvas: drawn, the cache emptied at the end of the frame, then re-painted,
+  // flushed and drawn in the next frame, which must show the new texels.
+  auto tex = SolidTexture(Rgba{255, 0, 0, 255});
+  Bind(*tex);
+  DrawQuad(0, 0, 8, 8);
+  EXPECT_EQ(Drawn(4, 4), (Rgba{255, 0, 0, 255}));
+  GX_InvalidateTexAll();
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      tex->Set(x, y, Rgba{0, 255, 0, 255});
+    }
+  }
+  DCFlushRange(tex->bytes.get(), 64);
+  Bind(*tex);
+  DrawQuad(0, 0, 8, 8);
+  EXPECT_EQ(Drawn(4, 4), (Rgba{0, 255, 0, 255}));
+}
+
 // ---- Display copy ----
 
 TEST_F(Raster, DisplayCopyCopiesOpaqueAndClears) {
