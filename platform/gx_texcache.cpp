@@ -4,8 +4,9 @@
 // since it was made: its memory was written back with DCFlushRange and the cache
 // was invalidated (in either order, as on the console, where an invalidated
 // texture is read from memory at its next use). That lets a picture that never
-// changes stay untiled across frames (the engine invalidates every frame). Depends on gx_internal.h only. Limits:
-// sizes 1..1024; the cache keeps at most a bounded amount of memory and forgets long-unused textures.
+// changes stay untiled across frames (the engine invalidates every frame).
+// Depends on gx_internal.h only. Limits: sizes 1..1024; the cache forgets
+// textures unused for many frames.
 #include "gx_internal.h"
 
 #include "ogc/gx.h"
