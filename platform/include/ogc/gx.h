@@ -15,7 +15,8 @@
 // Texture cache: a texture is read from memory at its first use and drawn from
 // the cached copy from then on. As on the console, bytes the processor writes
 // into texture memory reach the graphics processor only once written back with
-// DCFlushRange, and are read after the next GX_InvalidateTexAll.
+// DCFlushRange, and are read at the texture's next use once GX_InvalidateTexAll
+// has also been called since it was cached (before or after the write-back).
 //
 // Arithmetic (deterministic, the same on every host): texture coordinates in
 // 1/65536 texel, bilinear weights in 1/256 (vertical pair first, each step
