@@ -110,8 +110,23 @@ double NowSeconds(uint64_t frequency) {
 
 bool WindowBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  const bool isDriverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!isDriverChosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  if (!isDriverChosen) {
+    // Only the display the environment names, so a dead one fails in one clear line.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") != nullptr ? "wayland,x11" : "x11");
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     error = std::string("no display (") + SDL_GetError() + ")";
+    return false;
+  }
+  // SDL falls back to drawing off screen when no display answers; nobody would see the game.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!isDriverChosen && (driver == "offscreen" || driver == "dummy")) {
+    error = "no display (" + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") + " does not answer)";
     return false;
   }
   const int scale = std::max(1, options_.scale);

@@ -329,6 +329,27 @@ TEST_F(WindowProgramTest, MouseStepsARowStartsAGameAndPlusLeavesIt) {
   EXPECT_EQ(program_->Wait(10s), 0);
 }
 
+// Without a display the program says so in one line, names --headless, and
+// ends with status 2 (it does not run the game where nobody can see it).
+TEST(WindowWithoutDisplay, SaysSoInOneLineAndEndsWithStatus2) {
+  for (const std::string display : {"", ":987"}) {
+    const std::string err = (fs::temp_directory_path() / ("plinkhaven-nodisplay-" + std::to_string(getpid()))).string();
+    const std::string command = "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                (display.empty() ? std::string("-u DISPLAY") : "DISPLAY=" + display) + " " + kProgram +
+                                " --sd " + fs::temp_directory_path().string() + " 2>" + err;
+    const int status = std::system(command.c_str());
+    std::ifstream in(err);
+    std::string first, second;
+    std::getline(in, first);
+    const bool hasSecond = static_cast<bool>(std::getline(in, second));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << display;
+    EXPECT_NE(first.find("no display"), std::string::npos) << first;
+    EXPECT_NE(first.find("--headless"), std::string::npos) << first;
+    EXPECT_FALSE(hasSecond) << second;
+    fs::remove(err);
+  }
+}
+
 // A session played in the window and recorded with --record replays headless,
 // with the same seed and card, to the very picture that F12 saved in the window.
 TEST_F(WindowProgramTest, RecordingReplaysHeadlessToTheSamePicture) {
