@@ -234,15 +234,16 @@ protected:
 
   void MoveTo(float x, float y) {
     Shell("xdotool mousemove --window " + window_ + " " + std::to_string(Column(x)) + " " + std::to_string(Line(y)));
-    std::this_thread::sleep_for(150ms);
+    // Generous waits: the game must have drawn a few frames since, even on a busy machine.
+    std::this_thread::sleep_for(400ms);
   }
   void Click() {
     Shell("xdotool click 1");
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(800ms);
   }
   void Key(const std::string& key) {
     Shell("xdotool key " + key);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(800ms);
   }
 
   // Presses F12 and reads the screenshot it saves.
