@@ -82,16 +82,16 @@ void DrawHealth(wsp::Sprite* Health, int health) {
   }
 }
 
-void UpdateCrosshair() {
+void UpdateCrosshair(wsp::Sprite* crosshair) {
   // The record is used whether or not the pointer is on the screen; off screen
   // the crosshair stays where the last smoothed position put it.
   ir_t ir{};
   WPAD_IR(0, &ir);
-  Aim->SetPosition(ir.sx - 200, ir.sy - 250);
-  Aim->Move(-0.5f * Aim->GetWidth(), -0.5f * Aim->GetHeight());
+  crosshair->SetPosition(ir.sx - 200, ir.sy - 250);
+  crosshair->Move(-0.5f * crosshair->GetWidth(), -0.5f * crosshair->GetHeight());
   // The engine turns a sprite by twice its rotation value.
-  Aim->SetRotation(ir.angle * 0.5f);
-  Aim->Draw(0, 0);
+  crosshair->SetRotation(ir.angle * 0.5f);
+  crosshair->Draw(0, 0);
 }
 
 void LoadPictures() {

@@ -78,8 +78,9 @@ constexpr int kTimeLimitFrames[6] = {0, 3529, 7059, 10588, 14118, 17647};
 // --- shell (main.cpp) ---
 // Draws Health as one to three icons from (500, 0) rightwards; always at least one.
 void DrawHealth(wsp::Sprite* Health, int health);
-// Puts Aim on the first remote's pointer, centred and turned with the remote, and draws it.
-void UpdateCrosshair();
+// Puts the crosshair on the first remote's pointer, centred and turned with the remote,
+// and draws it: the menu and every game loop place their crosshair this way.
+void UpdateCrosshair(wsp::Sprite* crosshair);
 // Start-up pieces that main runs in this order: the pictures, then the target,
 // plate and arrow sprites. Exposed so that a caller may build the shell's state
 // without running the main loop.

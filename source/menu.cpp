@@ -218,7 +218,7 @@ void Menu(wsp::GameWindow* gwd) {
     print.setColor(Color(0, 255, 0));
     PrintScoreLine();
 
-    UpdateCrosshair();
+    UpdateCrosshair(Aim);
 
     print.flush();
     Text.Draw(0, 0);

@@ -90,16 +90,6 @@ void PlaceInCell(wsp::Sprite* cutOut, int cell) {
   cutOut->SetPosition(kCells[cell - 1].x, kCells[cell - 1].y);
 }
 
-// Puts the crosshair's centre on the remote's pointer, turned with the remote, and draws it.
-void UpdateAim(wsp::Sprite* Aim) {
-  ir_t ir{};
-  WPAD_IR(0, &ir);
-  Aim->SetPosition(ir.sx - 200, ir.sy - 250);
-  Aim->Move(-0.5f * static_cast<float>(Aim->GetWidth()), -0.5f * static_cast<float>(Aim->GetHeight()));
-  Aim->SetRotation(ir.angle * 0.5f);
-  Aim->Draw(0, 0);
-}
-
 void LoadCutOutPictures() {
   good1->LoadImage("/apps/Plinkhaven/data/good1.png", wsp::IMG_LOAD_TYPE_PATH);
   good2->LoadImage("/apps/Plinkhaven/data/good2.png", wsp::IMG_LOAD_TYPE_PATH);
@@ -206,7 +196,7 @@ int mulvanesnewalley(wsp::Sprite* Aim, wsp::Sprite* Health, wsp::Sprite* Backgro
         CutOut(k)->Draw(0, 0);
       }
     }
-    UpdateAim(Aim);
+    UpdateCrosshair(Aim);
     DrawHealth(Health, Ghealth);
 
     if (WPAD_ButtonsDown(0) & WPAD_BUTTON_PLUS) {

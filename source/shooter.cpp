@@ -172,16 +172,6 @@ int AimedShotOdds(int diff) {
   return kAimedShotOdds[index];
 }
 
-// Puts the crosshair's centre on the remote's pointer, turned with the remote, and draws it.
-void UpdateAim(wsp::Sprite* Aim) {
-  ir_t ir{};
-  WPAD_IR(0, &ir);
-  Aim->SetPosition(ir.sx - 200, ir.sy - 250);
-  Aim->Move(-0.5f * static_cast<float>(Aim->GetWidth()), -0.5f * static_cast<float>(Aim->GetHeight()));
-  Aim->SetRotation(ir.angle * 0.5f);
-  Aim->Draw(0, 0);
-}
-
 // Replaces a slot's sprite by a new one showing `image`, releasing the old one.
 void RemakeSprite(wsp::Sprite*& slot, wsp::Image* image, u32 frameWidth, u32 frameHeight) {
   delete slot;
@@ -522,7 +512,7 @@ int shooter(wsp::Sprite* Aim, wsp::Sprite* Health, wsp::Sprite* Background, int 
     UpdateEnemies(diff);
     MoveBullets();
     UpdateEBullets();
-    UpdateAim(Aim);
+    UpdateCrosshair(Aim);
 
     expansion_t exp{};
     WPAD_Expansion(0, &exp);

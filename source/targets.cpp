@@ -72,7 +72,7 @@ void TargetGames(wsp::GameWindow* gwd) {
     if (WPAD_ButtonsDown(0) & WPAD_BUTTON_PLUS) {
       break;
     }
-    UpdateCrosshair();
+    UpdateCrosshair(Aim);
     if (WPAD_ButtonsDown(0) & WPAD_BUTTON_B) {
       if (!CheckForHit()) {
         health -= 1;

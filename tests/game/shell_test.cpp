@@ -43,7 +43,7 @@ TEST_F(GameTest, CrosshairIsCentredOnThePointerAndTurnsWithTheRemote) {
     in.remote[0].roll = 40;
   });
   WPAD_ScanPads();
-  UpdateCrosshair();
+  UpdateCrosshair(Aim);
   EXPECT_FLOAT_EQ(Aim->GetX(), 300 - kCrosshairSize / 2);
   EXPECT_FLOAT_EQ(Aim->GetY(), 200 - kCrosshairSize / 2);
   // The engine shows twice the stored rotation: half the roll turns it by the roll.
