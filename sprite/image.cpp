@@ -88,16 +88,8 @@ IMG_LOAD_ERROR Image::LoadImage(const unsigned char* path, IMG_LOAD_TYPE loadtyp
     if (png_sig_cmp(path, 0, kSignatureBytes) != 0) {
       return IMG_LOAD_ERROR_INV_PNG;
     }
-    png_structp png_ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info_ptr = png_ptr != nullptr ? png_create_info_struct(png_ptr) : nullptr;
-    if (info_ptr == nullptr) {
-      png_destroy_read_struct(&png_ptr, nullptr, nullptr);
-      return IMG_LOAD_ERROR_PNG_FAIL;
-    }
     DecodeSource source{nullptr, path, false, 0, 0};
-    const IMG_LOAD_ERROR result = _Decode(png_ptr, info_ptr, source);
-    png_destroy_read_struct(&png_ptr, &info_ptr, nullptr);
-    return result;
+    return _DecodeWithNewDecoder(source);
   }
   if (loadtype != IMG_LOAD_TYPE_PATH) {
     return IMG_LOAD_ERROR_NOT_FOUND;
@@ -112,16 +104,8 @@ IMG_LOAD_ERROR Image::LoadImage(const unsigned char* path, IMG_LOAD_TYPE loadtyp
     fclose(fp);
     return IMG_LOAD_ERROR_INV_PNG;
   }
-  png_structp png_ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info_ptr = png_ptr != nullptr ? png_create_info_struct(png_ptr) : nullptr;
-  if (info_ptr == nullptr) {
-    png_destroy_read_struct(&png_ptr, nullptr, nullptr);
-    fclose(fp);
-    return IMG_LOAD_ERROR_PNG_FAIL;
-  }
   DecodeSource source{fp, nullptr, false, 0, 0};
-  const IMG_LOAD_ERROR result = _Decode(png_ptr, info_ptr, source);
-  png_destroy_read_struct(&png_ptr, &info_ptr, nullptr);
+  const IMG_LOAD_ERROR result = _DecodeWithNewDecoder(source);
   fclose(fp);
   return result;
 }
@@ -136,13 +120,17 @@ IMG_LOAD_ERROR Image::LoadImage(const unsigned char* buffer, u32 length) {
   if (length < kSignatureBytes || png_sig_cmp(buffer, 0, kSignatureBytes) != 0) {
     return IMG_LOAD_ERROR_INV_PNG;
   }
+  DecodeSource source{nullptr, buffer, true, length, 0};
+  return _DecodeWithNewDecoder(source);
+}
+
+IMG_LOAD_ERROR Image::_DecodeWithNewDecoder(DecodeSource& source) {
   png_structp png_ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info_ptr = png_ptr != nullptr ? png_create_info_struct(png_ptr) : nullptr;
   if (info_ptr == nullptr) {
     png_destroy_read_struct(&png_ptr, nullptr, nullptr);
     return IMG_LOAD_ERROR_PNG_FAIL;
   }
-  DecodeSource source{nullptr, buffer, true, length, 0};
   const IMG_LOAD_ERROR result = _Decode(png_ptr, info_ptr, source);
   png_destroy_read_struct(&png_ptr, &info_ptr, nullptr);
   return result;

@@ -85,6 +85,8 @@ private:
   struct DecodeSource;
   // The decoding steps shared by every source, from attaching the input to the
   // filled pixel store; releases nothing it did not allocate itself.
+  // Creates a decoder for one load, decodes `source` with it and releases it.
+  IMG_LOAD_ERROR _DecodeWithNewDecoder(DecodeSource& source);
   IMG_LOAD_ERROR _Decode(png_structp png_ptr, png_infop info_ptr, DecodeSource& source);
 
   u32 _width;
