@@ -19,7 +19,7 @@ namespace {
 
 constexpr unsigned long kFrames = PLINKHAVEN_SOAK_FRAMES;
 
-int Run(const std::string& command) {
+int RunProgram(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -28,7 +28,7 @@ TEST(Soak, BotPlaysEveryModeToTheLastFrame) {
   const fs::path dir = fs::temp_directory_path() / ("plinkhaven-soak-" + std::to_string(getpid()));
   fs::create_directories(dir / "sd" / "apps" / "Plinkhaven" / "data");
   const fs::path script = dir / "bot.txt";
-  ASSERT_EQ(Run(std::string(PLINKHAVEN_BINARY_DIR "/tools/soakbot ") + std::to_string(kFrames) + " 11 " +
+  ASSERT_EQ(RunProgram(std::string(PLINKHAVEN_BINARY_DIR "/tools/soakbot ") + std::to_string(kFrames) + " 11 " +
                 PLINKHAVEN_SOURCE_DIR "/data > " + script.string()),
             0);
   {
@@ -38,7 +38,7 @@ TEST(Soak, BotPlaysEveryModeToTheLastFrame) {
   const std::string command = std::string(PLINKHAVEN_BINARY_DIR "/plinkhaven") + " --headless --sd " +
                               (dir / "sd").string() + " --script " + script.string() + " --frames " +
                               std::to_string(kFrames) + " --seed 5 --screenshot-dir " + dir.string();
-  EXPECT_EQ(Run(command), 0);
+  EXPECT_EQ(RunProgram(command), 0);
   EXPECT_TRUE(fs::exists(dir / "final.png")) << "the program ended before its last frame";
   const fs::path scores = dir / "sd" / "apps" / "Plinkhaven" / "data" / "scores.highscores";
   ASSERT_TRUE(fs::exists(scores)) << "no game was played to its end";
