@@ -25,6 +25,7 @@ struct OptionRule {
   std::string_view valueName; // empty: a switch without value
   std::string_view help;
   OptionParser parse;
+  std::string_view shortName = {}; // "-h" beside "--help"
 };
 
 template <typename Number> bool ParseWhole(std::string_view text, Number& value) {
@@ -78,7 +79,7 @@ const std::array<OptionRule, 12> kOptions{{
        o.seed = seed;
        return std::string{};
      }},
-    {"--screenshot-dir", "DIR", "where the script's shots go (default: current folder)",
+    {"--screenshot-dir", "DIR", "where screenshots go (default: Pictures for F12, here for script shots)",
      [](std::string_view v, HostOptions& o) { return NeedsFolder(v, o.screenshotDir); }},
     {"--record", "FILE", "write the input of this run to FILE as a script",
      [](std::string_view v, HostOptions& o) {
@@ -115,12 +116,14 @@ const std::array<OptionRule, 12> kOptions{{
      [](std::string_view, HostOptions& o) {
        o.wantsHelp = true;
        return std::string{};
-     }},
+     },
+     "-h"},
     {"--version", "", "show the version",
      [](std::string_view, HostOptions& o) {
        o.wantsVersion = true;
        return std::string{};
-     }},
+     },
+     "-V"},
 }};
 
 } // namespace
@@ -136,8 +139,9 @@ ParsedOptions ParseHostOptions(int argc, const char* const* argv) {
       word = word.substr(0, equals);
       hasInlineValue = true;
     }
-    const auto rule =
-        std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionRule& r) { return r.name == word; });
+    const auto rule = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionRule& r) {
+      return r.name == word || (!r.shortName.empty() && r.shortName == word);
+    });
     if (rule == kOptions.end()) {
       result.error = "unknown option '" + std::string(word) + "' (see --help)";
       return result;
@@ -166,7 +170,11 @@ std::string HostUsage() {
   std::string text = "Usage: plinkhaven [OPTION]...\n"
                      "Plinkhaven, a target-shooting game for a pointer and buttons.\n\nOptions:\n";
   for (const OptionRule& rule : kOptions) {
-    std::string left = "  " + std::string(rule.name);
+    std::string left = "  ";
+    if (!rule.shortName.empty()) {
+      left += std::string(rule.shortName) + ", ";
+    }
+    left += std::string(rule.name);
     if (!rule.valueName.empty()) {
       left += " " + std::string(rule.valueName);
     }

@@ -27,7 +27,7 @@ struct RemoteInput {
   int attachment = 0;       // WPAD_EXP_NONE, WPAD_EXP_NUNCHUK or WPAD_EXP_CLASSIC
   float stickAngle = 0.0f;  // Nunchuk stick, degrees
   float stickMagnitude = 0.0f;
-  int powerPresses = 0;     // power-button presses waiting for the next scan
+  int powerPresses = 0; // power-button presses waiting for the next scan
   // Buttons that went down since the last scan, even if already up again: the
   // scan reports each as newly pressed once (so a quick tap is not lost) and clears it.
   uint32_t pressed = 0;
@@ -118,5 +118,12 @@ void SetSeed(std::optional<unsigned> seed);
 // file system directly (never the card mapping) and report failure as false.
 bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha = false);
 bool ReadPng(const std::string& path, Picture& picture);
+// The same for a PNG file's bytes in memory.
+bool DecodePng(const uint8_t* bytes, size_t size, Picture& picture);
+
+// Where the player's pictures go: the desktop's pictures folder (XDG_PICTURES_DIR
+// of user-dirs.dirs, as xdg-user-dir reads it), else ~/Pictures, else empty for
+// the current folder. Only a folder that exists counts.
+std::string PicturesFolder();
 
 } // namespace host
