@@ -77,7 +77,11 @@ struct VerbRule {
 };
 
 std::string Quote(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about "'" + std::string at -O3.
+  std::string quoted = "'";
+  quoted += text;
+  quoted += '\'';
+  return quoted;
 }
 
 bool ParseFloat(std::string_view text, float& value) {

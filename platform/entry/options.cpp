@@ -171,18 +171,22 @@ std::string HostUsage() {
                      "Plinkhaven, a target-shooting game for a pointer and buttons.\n\nOptions:\n";
   for (const OptionRule& rule : kOptions) {
     std::string left = "  ";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about " " + std::string at -O3.
     if (!rule.shortName.empty()) {
-      left += std::string(rule.shortName) + ", ";
+      left += rule.shortName;
+      left += ", ";
     }
-    left += std::string(rule.name);
+    left += rule.name;
     if (!rule.valueName.empty()) {
-      left += " " + std::string(rule.valueName);
+      left += ' ';
+      left += rule.valueName;
     }
     left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
     text += left + std::string(rule.help) + "\n";
   }
 #ifdef PLINKHAVEN_HAS_WINDOW
-  text += "\n" + std::string(window::ControlsHelp());
+  text += '\n';
+  text += window::ControlsHelp();
 #endif
   text += "\nInput script (--script): one event a line, FRAME [@REMOTE] VERB ARGS..., # comments.\n"
           "Events of frame N are seen by the remote scan at the top of frame N; frames never go back.\n"

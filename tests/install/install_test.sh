@@ -100,7 +100,9 @@ deb)
   root=$scratch/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
   touch "$root/var/lib/dpkg/status"
-  dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -i "$deb" >/dev/null
+  # (The scratch database knows none of the libraries the package depends on.)
+  dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -i "$deb" >/dev/null 2>&1 ||
+    fail "dpkg could not install $deb"
   exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/io.github.plinkhaven.Plinkhaven.desktop")
   [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "the desktop entry starts '$exec_line', which the package lacks"
   icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/io.github.plinkhaven.Plinkhaven.desktop")
