@@ -359,7 +359,7 @@ TEST_F(WindowProgramTest, TheWindowHasTheIconAndF12SavesInThePicturesFolder) {
   const host::Picture shot = Screenshot(home / "Bilder");
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(Count(home / "Pictures"), 0u);
-  Key("Return");
+  Key("plus");
   EXPECT_EQ(program_->Wait(10s), 0);
 }
 
