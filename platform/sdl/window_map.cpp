@@ -134,6 +134,7 @@ const char* ControlsHelp() {
          "  gamepad             left stick Nunchuk stick, shoulders C and Z, D-pad cross,\n"
          "                      right stick aims, right trigger B, Start PLUS, Back HOME\n"
          "  F11, Alt+Enter      fullscreen          F12                  screenshot\n"
+         "  M                   sound off / on (see also --mute, --volume)\n"
          "  closing the window  remote 1's power button (switches the console off)\n";
 }
 
