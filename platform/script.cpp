@@ -399,6 +399,21 @@ void ScriptPlayer::Apply(uint64_t frame, InputState& input) {
   }
 }
 
+void ScriptPlayer::SkipTo(uint64_t frame, InputState& input) {
+  Apply(frame, input);
+  for (const PendingRelease& release : releases_) {
+    input.remote[release.remote].held &= ~release.buttons;
+  }
+  releases_.clear();
+  for (RemoteInput& remote : input.remote) {
+    remote.pressed = 0;
+    remote.powerPresses = 0;
+  }
+  if (frame > 0) {
+    TakeShots(frame - 1);
+  }
+}
+
 std::vector<std::string> ScriptPlayer::TakeShots(uint64_t frame) {
   std::vector<std::string> shots;
   for (; nextShot_ < script_.events.size() && script_.events[nextShot_].frame <= frame; ++nextShot_) {

@@ -229,6 +229,38 @@ TEST_F(ScriptPlay, DisconnectDropsHeldButtonsAndPowerCounts) {
   EXPECT_FLOAT_EQ(input.remote[0].roll, 40.0f);
 }
 
+// A restart at frame 10: the program before it saw every event up to frame 10.
+// The restarted program finds the remotes where the script left them, with no
+// press, tap or power press of the old program seen again; the script goes on
+// after frame 10 and its shots from frame 10 on are still taken.
+TEST_F(ScriptPlay, SkipToARestartKeepsStateButNoPressesAndGoesOnAfterIt) {
+  host::ScriptPlayer player(ParseScript("0 point 412 252\n2 press ONE\n3 @2 connect\n4 tap A\n9 shot old.png\n"
+                                        "10 tap B\n10 press TWO\n10 power\n10 shot restart.png\n"
+                                        "11 tap PLUS\n12 shot later.png\n")
+                                .script);
+  player.SkipTo(10, input);
+  const host::RemoteInput& remote = input.remote[0];
+  EXPECT_FLOAT_EQ(remote.x, 412.0f);
+  EXPECT_FLOAT_EQ(remote.y, 252.0f);
+  EXPECT_TRUE(input.remote[1].connected);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_1 | WPAD_BUTTON_2)) << "held across, taps over";
+  EXPECT_EQ(remote.pressed, 0u);
+  EXPECT_EQ(remote.powerPresses, 0);
+  EXPECT_EQ(player.TakeShots(10), std::vector<std::string>{"restart.png"});
+  player.Apply(10, input); // the restarted program's first scan
+  EXPECT_EQ(remote.pressed, 0u);
+  player.Apply(11, input);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_1 | WPAD_BUTTON_2 | WPAD_BUTTON_PLUS));
+  EXPECT_EQ(remote.pressed, static_cast<uint32_t>(WPAD_BUTTON_PLUS));
+  EXPECT_EQ(player.TakeShots(12), std::vector<std::string>{"later.png"});
+
+  // A restart before anything happened drops nothing.
+  host::ScriptPlayer fresh(ParseScript("0 shot first.png\n1 tap A\n").script);
+  host::InputState other;
+  fresh.SkipTo(0, other);
+  EXPECT_EQ(fresh.TakeShots(0), std::vector<std::string>{"first.png"});
+}
+
 TEST(ScriptShots, AreTakenOnceAtTheirFrame) {
   host::ScriptPlayer player(ParseScript("1 shot a.png\n3 shot b.png\n3 shot c.png\n").script);
   EXPECT_TRUE(player.TakeShots(0).empty());
