@@ -302,27 +302,28 @@ def home_leave(rng):
     return mix(bell(784, 0.42, 0.38), [0.6 * v for v in delayed(bell(1175, 0.32, 0.3), 0.09)])
 
 
-# name, maker, level below the ceiling (dB). The names are the ones the sound log writes.
+# name, maker, level below the ceiling (dB), when the game plays it. The names are
+# the ones the sound log writes.
 SOUNDS = [
-    ("menu-step", menu_step, -8),
-    ("menu-start", menu_start, -3),
-    ("shot", shot, -1),
-    ("hit", hit, 0),
-    ("miss", miss, -3),
-    ("end-health", end_health, -2),
-    ("end-time", end_time, -2),
-    ("end-plus", end_plus, -4),
-    ("alley-bad-hit", alley_bad_hit, 0),
-    ("alley-good-hit", alley_good_hit, -2),
-    ("alley-escape", alley_escape, -3),
-    ("ship-gun", ship_gun, -6),
-    ("enemy-down", enemy_down, 0),
-    ("enemy-shot-down", enemy_shot_down, -3),
-    ("ship-hit", ship_hit, 0),
-    ("home-open", home_open, -6),
-    ("home-close", home_close, -6),
-    ("home-button", home_button, -10),
-    ("home-leave", home_leave, -3),
+    ("menu-step", menu_step, -5, "a menu arrow steps a setting"),
+    ("menu-start", menu_start, -3, "START begins a game"),
+    ("shot", shot, -1, "B fires the crosshair in any game"),
+    ("hit", hit, 0, "a target is hit (the score rises)"),
+    ("miss", miss, -3, "a target-game shot hits nothing (health falls)"),
+    ("end-health", end_health, -2, "a game ends with no health left"),
+    ("end-time", end_time, -2, "a game ends at the time limit"),
+    ("end-plus", end_plus, -4, "the player ends a game with PLUS"),
+    ("alley-bad-hit", alley_bad_hit, 0, "a bad cut-out is shot (the score rises)"),
+    ("alley-good-hit", alley_good_hit, -2, "a good cut-out is shot (health falls)"),
+    ("alley-escape", alley_escape, -3, "bad cut-outs outlast their wave (health falls)"),
+    ("ship-gun", ship_gun, -4, "the space ship fires"),
+    ("enemy-down", enemy_down, 0, "an enemy ship is destroyed (ship shot or crosshair)"),
+    ("enemy-shot-down", enemy_shot_down, -3, "the crosshair destroys an enemy shot"),
+    ("ship-hit", ship_hit, 0, "an enemy shot hits the ship (health falls)"),
+    ("home-open", home_open, -4, "the home menu opens"),
+    ("home-close", home_close, -4, "the home menu closes"),
+    ("home-button", home_button, -6, "a hand comes onto a home-menu button (the remote rumbles)"),
+    ("home-leave", home_leave, -3, "a home-menu action leaves the program"),
 ]
 
 
@@ -340,11 +341,11 @@ def main():
     args = parser.parse_args()
 
     rows = []
-    for name, maker, level_db in SOUNDS:
+    for name, maker, level_db, when in SOUNDS:
         samples = render(name, maker, level_db)
         data = struct.pack("<%dh" % len(samples), *samples)
         peak = max(abs(v) for v in samples)
-        rows.append((name, len(samples) / RATE, 20 * math.log10(peak / 32767)))
+        rows.append((name, when, len(samples) / RATE, 20 * math.log10(peak / 32767)))
         if args.table:
             continue
         with open(os.path.join(args.out, name + ".s16"), "wb") as f:
@@ -357,10 +358,10 @@ def main():
                 w.setframerate(RATE)
                 w.writeframes(data)
     if args.table:
-        print("| sound | length | peak |")
-        print("|---|---:|---:|")
-        for name, length, peak_db in rows:
-            print("| `%s` | %.3f s | %.1f dBFS |" % (name, length, peak_db))
+        print("| sound | plays when | length | peak |")
+        print("|---|---|---:|---:|")
+        for name, when, length, peak_db in rows:
+            print("| `%s` | %s | %.3f s | %.1f dBFS |" % (name, when, length, peak_db))
     return 0
 
 
