@@ -138,7 +138,11 @@ private:
 std::string SetUpCard(const HostOptions& options) {
   if (!options.sdFolder.empty()) {
     std::error_code error;
-    if (!fs::is_directory(options.sdFolder, error)) {
+    const fs::file_status status = fs::status(options.sdFolder, error);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+      return "--sd: '" + options.sdFolder + "' is not a folder";
+    }
+    if (!fs::is_directory(status)) {
       return "--sd: no such folder '" + options.sdFolder + "'";
     }
     SetCardFolder(fs::absolute(options.sdFolder, error).string());
@@ -148,8 +152,8 @@ std::string SetUpCard(const HostOptions& options) {
   std::error_code error;
   if (card.empty() || (fs::create_directories(card / "apps" / "Plinkhaven" / "data", error), error)) {
     // Like a console without a card: the game runs and keeps no scores.
-    std::fprintf(stderr, "%s: no card folder (%s); scores will not be kept\n", kProgram,
-                 card.empty() ? "HOME is not set" : error.message().c_str());
+    std::fprintf(stderr, "%s: no card folder (%s); playing with the shipped pictures, scores will not be kept\n",
+                 kProgram, card.empty() ? "HOME is not set" : (card.string() + ": " + error.message()).c_str());
     return {};
   }
   SetCardFolder(card.string());
