@@ -16,6 +16,7 @@
 
 #include "hbmenuhead.h"
 #include "mainhead.h"
+#include "sound.h"
 #include "universalhead.h"
 
 wsp::Image* ship = new wsp::Image();
@@ -390,6 +391,7 @@ void UpdateEBullets() {
     EShot[i]->Draw(0, 0);
     if (EShot[i]->CollidesWith(Ship, false)) {
       GHealth -= 1;
+      PlaySound(SoundShipHit);
       Esalive[i] = false;
       bullettrack[bulletfrom[i]] = 0;
     } else if (hasLeftScreen) {
@@ -419,6 +421,7 @@ void ShootFromShip() {
       bulletX[k] = ShipX + static_cast<int>(Ship->GetWidth() / 2) - 3;
       bulletY[k] = ShipY;
       bulletalive[k] = true;
+      PlaySound(SoundShipGun);
       return;
     }
   }
@@ -445,6 +448,7 @@ void MoveBullets() {
       if (Ealive[i] && Shot[k]->CollidesWith(EShip[i], false)) {
         Ealive[i] = false;
         GScore += 1;
+        PlaySound(SoundEnemyDown);
         bulletalive[k] = false;
         if (IsDiving(i)) {
           track -= 1;
@@ -459,6 +463,7 @@ void CrossHairCheckForHit(wsp::Sprite* Aim) {
   for (int i = 0; i < kEnemies; ++i) {
     if (Ealive[i] && Aim->CollidesWith(EShip[i], false)) {
       GScore += 1;
+      PlaySound(SoundEnemyDown);
       Ealive[i] = false;
       if (IsDiving(i)) {
         track -= 1;
@@ -470,12 +475,17 @@ void CrossHairCheckForHit(wsp::Sprite* Aim) {
       break;
     }
   }
+  bool hasShotDown = false;
   for (int i = 0; i < kEnemyShots; ++i) {
     if (Esalive[i] && Aim->CollidesWith(EShot[i], false)) {
       GScore += 2;
       Esalive[i] = false;
       bullettrack[bulletfrom[i]] = 0;
+      hasShotDown = true;
     }
+  }
+  if (hasShotDown) {
+    PlaySound(SoundEnemyShotDown);
   }
 }
 
@@ -540,15 +550,18 @@ int shooter(wsp::Sprite* Aim, wsp::Sprite* Health, wsp::Sprite* Background, int 
       ShootFromShip();
     }
     if (pressed & WPAD_BUTTON_B) {
+      PlaySound(SoundShot);
       CrossHairCheckForHit(Aim);
     }
     if (pressed & (WPAD_BUTTON_PLUS | WPAD_CLASSIC_BUTTON_PLUS)) {
+      PlaySound(SoundEndPlus);
       return EndGame();
     }
     if (pressed & (WPAD_BUTTON_HOME | WPAD_CLASSIC_BUTTON_HOME)) {
       homemenu(gwd);
     }
     if (GHealth <= 0) {
+      PlaySound(SoundEndHealth);
       return EndGame();
     }
 
@@ -561,6 +574,7 @@ int shooter(wsp::Sprite* Aim, wsp::Sprite* Health, wsp::Sprite* Background, int 
     }
 
     if (gametime2 > maxtime) {
+      PlaySound(SoundEndTime);
       return EndGame();
     }
     if (maxtime > 0) {

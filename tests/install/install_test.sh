@@ -129,7 +129,7 @@ metadata)
   for option in $options; do
     grep -q -- "${option//-/\\\\-}" "$source/docs/plinkhaven.6" || fail "the manual page lacks $option"
   done
-  # Every picture and the font are under a licence of their own in COPYRIGHT,
+  # Every picture, sound and the font are under a licence of their own in COPYRIGHT,
   # not the code's catch-all; every licence named there has its text.
   patterns=$(awk '/^Files:/ { sub(/^Files: */, ""); if ($0 != "*") print }' "$source/COPYRIGHT")
   while IFS= read -r file; do
@@ -139,7 +139,7 @@ metadata)
       [[ $file == $pattern ]] && covered=yes
     done
     [ $covered = yes ] || fail "$file has no licence of its own in COPYRIGHT"
-  done < <(cd "$source" && find data homemenu docs -name '*.png' -o -name '*.ttf' | sort)
+  done < <(cd "$source" && find data homemenu docs -name '*.png' -o -name '*.ttf' -o -name '*.s16' | sort)
   for text in LICENSE LICENSES/CC0-1.0.txt data/font-LICENSE.txt; do
     [ -s "$source/$text" ] || fail "no $text"
   done
