@@ -508,7 +508,10 @@ void WindowBackend::SaveScreenshot() {
   const std::string folder = options_.screenshotDir.empty() ? PicturesFolder() : options_.screenshotDir;
   std::string path = folder.empty() ? std::string() : folder + "/";
   path += name;
-  path += "-" + std::to_string(millis) + ".png";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about "-" + std::string at -O3.
+  path += '-';
+  path += std::to_string(millis);
+  path += ".png";
   Picture picture;
   picture.rgba = picture_;
   picture.width = kScreenWidth;
