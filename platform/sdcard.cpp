@@ -41,6 +41,7 @@ struct Card {
   std::string shipped;
   bool isMounted = false;
   std::optional<uint64_t> failWritesAfter;
+  uint64_t changes = 0;
 };
 
 Card card;
@@ -227,6 +228,10 @@ void ClearWriteFailures() {
   card.failWritesAfter.reset();
 }
 
+uint64_t CardChanges() {
+  return card.changes;
+}
+
 // Empty when the path may not be used at all (no card, or it would leave the card).
 std::string ResolvePath(const char* path, bool forWriting) {
   if (path == nullptr) {
@@ -255,6 +260,9 @@ extern "C" FILE* __wrap_fopen(const char* path, const char* mode) {
     return nullptr;
   }
   FILE* file = __real_fopen(resolved.path.c_str(), mode);
+  if (file != nullptr && isForWriting && resolved.where == Where::OnCard) {
+    ++card.changes;
+  }
   if (file != nullptr && isForWriting && resolved.where == Where::OnCard && card.failWritesAfter) {
     return OpenFailing(file, mode, *card.failWritesAfter);
   }
@@ -271,7 +279,11 @@ extern "C" int __wrap_rename(const char* from, const char* to) {
   if (!IsUsable(source) || !IsUsable(target)) {
     return -1;
   }
-  return __real_rename(source.path.c_str(), target.path.c_str());
+  const int result = __real_rename(source.path.c_str(), target.path.c_str());
+  if (result == 0 && target.where == Where::OnCard) {
+    ++card.changes;
+  }
+  return result;
 }
 
 extern "C" int __wrap_remove(const char* path) {
@@ -283,5 +295,9 @@ extern "C" int __wrap_remove(const char* path) {
   if (!IsUsable(resolved)) {
     return -1;
   }
-  return __real_remove(resolved.path.c_str());
+  const int result = __real_remove(resolved.path.c_str());
+  if (result == 0 && resolved.where == Where::OnCard) {
+    ++card.changes;
+  }
+  return result;
 }
