@@ -163,6 +163,10 @@ bool IsPressed(int channel, u32 button) {
   return (WPAD_ButtonsDown(channel) & button) != 0;
 }
 
+// What presses the page's buttons and its banner: A, and B too, since on a PC
+// the trigger is the left mouse button and that is what every player clicks.
+constexpr u32 kPressButtons = WPAD_BUTTON_A | WPAD_BUTTON_B;
+
 // Puts the hand's centre on the remote's pointer, turned by the remote's full
 // roll (the engine shows twice the stored rotation), and draws it.
 void DrawPointer(int channel) {
@@ -175,7 +179,7 @@ void DrawPointer(int channel) {
   pointer->Draw(0, 0);
 }
 
-// HOME on any remote, or A on the banner from any remote, closes the page.
+// HOME on any remote, or A or B on the banner from any remote, closes the page.
 bool IsClosing() {
   for (int channel = WPAD_CHAN_0; channel < kRemotes; ++channel) {
     if (IsPressed(channel, WPAD_BUTTON_HOME)) {
@@ -183,7 +187,7 @@ bool IsClosing() {
     }
   }
   for (int channel = WPAD_CHAN_0; channel < kRemotes; ++channel) {
-    if (pointers[channel]->CollidesWith(Logo, false) && IsPressed(channel, WPAD_BUTTON_A)) {
+    if (pointers[channel]->CollidesWith(Logo, false) && IsPressed(channel, kPressButtons)) {
       return true;
     }
   }
@@ -254,7 +258,7 @@ void homemenu(wsp::GameWindow* gwd) {
     // Remote 1 alone may act. Its hand is tested where it last stood even when it
     // is absent; an absent remote presses nothing, so nothing happens then.
     for (const Action& action : actions) {
-      if (Ir1->CollidesWith(action.button, false) && IsPressed(WPAD_CHAN_0, WPAD_BUTTON_A)) {
+      if (Ir1->CollidesWith(action.button, false) && IsPressed(WPAD_CHAN_0, kPressButtons)) {
         action.carryOut();
       }
     }

@@ -4,8 +4,11 @@
 
 #include "host_internal.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace host {
@@ -26,6 +29,9 @@ uint64_t frameLimit = 0;
 LeaveHook leaveHook;
 std::vector<std::string> programArguments;
 
+// Carries the frame count from a program to the one its restart starts.
+constexpr const char* kRestartFrameVariable = "PLINKHAVEN_RESTART_FRAME";
+
 } // namespace
 
 InputState& Input() {
@@ -41,13 +47,43 @@ void ResetInput() {
   inputReady = true;
 }
 
-void SetBackend(Backend* backend) { active = backend ? backend : &nullBackend; }
-Backend* ActiveBackend() { return active; }
+void SetBackend(Backend* backend) {
+  active = backend ? backend : &nullBackend;
+}
+Backend* ActiveBackend() {
+  return active;
+}
 
-uint64_t FramesPresented() { return framesPresented; }
-void SetFrameLimit(uint64_t frames) { frameLimit = frames; }
+uint64_t FramesPresented() {
+  return framesPresented;
+}
+void SetFrameLimit(uint64_t frames) {
+  frameLimit = frames;
+}
+void ContinueFrameCount(uint64_t frames) {
+  framesPresented = frames;
+}
 
-void SetLeaveHook(LeaveHook hook) { leaveHook = std::move(hook); }
+std::optional<uint64_t> TakeRestartFrame() {
+  const char* text = std::getenv(kRestartFrameVariable);
+  if (text == nullptr) {
+    return std::nullopt;
+  }
+  uint64_t frame = 0;
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, frame);
+  const bool isValid = at != text && at == end && error == std::errc{};
+  // Not for the programs this one may start, nor for a second look.
+  unsetenv(kRestartFrameVariable);
+  if (!isValid) {
+    return std::nullopt;
+  }
+  return frame;
+}
+
+void SetLeaveHook(LeaveHook hook) {
+  leaveHook = std::move(hook);
+}
 
 void RequestLeave(Leave what) {
   if (leaveHook) {
@@ -61,7 +97,10 @@ void RequestLeave(Leave what) {
       argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    const std::string frame = std::to_string(framesPresented);
+    setenv(kRestartFrameVariable, frame.c_str(), 1);
     execv("/proc/self/exe", argv.data());
+    unsetenv(kRestartFrameVariable);
     // Could not start anew: leaving is the next best thing.
   }
   std::exit(0);

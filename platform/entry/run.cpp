@@ -65,9 +65,13 @@ fs::path ShippedDataFolder() {
 // Writes every input change that reaches the game as script lines, around another backend.
 class RecordingBackend final : public Backend {
 public:
-  RecordingBackend(std::unique_ptr<Backend> inner, FILE* out, unsigned seed) : inner_(std::move(inner)), out_(out) {
-    // The game is only the same again with the same seed (and the same card).
-    std::fprintf(out_, "# recorded by plinkhaven; replay with --headless --seed %u --script <this file>\n", seed);
+  // `isContinued`: the file holds the recording of the run before a restart, and this one goes on after it.
+  RecordingBackend(std::unique_ptr<Backend> inner, FILE* out, unsigned seed, bool isContinued)
+      : inner_(std::move(inner)), out_(out) {
+    if (!isContinued) {
+      // The game is only the same again with the same seed (and the same card).
+      std::fprintf(out_, "# recorded by plinkhaven; replay with --headless --seed %u --script <this file>\n", seed);
+    }
   }
   ~RecordingBackend() override { std::fclose(out_); }
   void PollInput(uint64_t frame) override {
@@ -93,8 +97,13 @@ private:
 // script's events come after the player's own, and its shots are saved too.
 class ScriptedBackend final : public Backend {
 public:
-  ScriptedBackend(std::unique_ptr<Backend> inner, Script script, std::string screenshotDir)
-      : inner_(std::move(inner)), player_(std::move(script)), screenshotDir_(std::move(screenshotDir)) {}
+  ScriptedBackend(std::unique_ptr<Backend> inner, Script script, std::string screenshotDir,
+                  std::optional<uint64_t> restartFrame)
+      : inner_(std::move(inner)), player_(std::move(script)), screenshotDir_(std::move(screenshotDir)) {
+    if (restartFrame) {
+      player_.SkipTo(*restartFrame, Input());
+    }
+  }
   void PollInput(uint64_t frame) override {
     inner_->PollInput(frame);
     player_.Apply(frame, Input());
@@ -128,7 +137,11 @@ private:
 std::string SetUpCard(const HostOptions& options) {
   if (!options.sdFolder.empty()) {
     std::error_code error;
-    if (!fs::is_directory(options.sdFolder, error)) {
+    const fs::file_status status = fs::status(options.sdFolder, error);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+      return "--sd: '" + options.sdFolder + "' is not a folder";
+    }
+    if (!fs::is_directory(status)) {
       return "--sd: no such folder '" + options.sdFolder + "'";
     }
     SetCardFolder(fs::absolute(options.sdFolder, error).string());
@@ -138,8 +151,8 @@ std::string SetUpCard(const HostOptions& options) {
   std::error_code error;
   if (card.empty() || (fs::create_directories(card / "apps" / "Plinkhaven" / "data", error), error)) {
     // Like a console without a card: the game runs and keeps no scores.
-    std::fprintf(stderr, "%s: no card folder (%s); scores will not be kept\n", kProgram,
-                 card.empty() ? "HOME is not set" : error.message().c_str());
+    std::fprintf(stderr, "%s: no card folder (%s); playing with the shipped pictures, scores will not be kept\n",
+                 kProgram, card.empty() ? "HOME is not set" : (card.string() + ": " + error.message()).c_str());
     return {};
   }
   SetCardFolder(card.string());
@@ -154,6 +167,8 @@ int RunHost(int argc, char** argv, GameMain game) {
     return Fail(parsed.error);
   }
   HostOptions options = parsed.options;
+  // Set when a restart started this program: it goes on where the last one stopped.
+  const std::optional<uint64_t> restartFrame = TakeRestartFrame();
   if (options.wantsHelp) {
     std::fputs(HostUsage().c_str(), stdout);
     return 0;
@@ -179,6 +194,9 @@ int RunHost(int argc, char** argv, GameMain game) {
   if (options.isHeadless) {
     auto headless = std::make_unique<HeadlessBackend>();
     headless->SetScript(std::move(script));
+    if (restartFrame) {
+      headless->SkipScriptTo(*restartFrame);
+    }
     headless->SetScreenshotDir(options.screenshotDir);
     backend = std::move(headless);
   } else {
@@ -188,27 +206,37 @@ int RunHost(int argc, char** argv, GameMain game) {
       return Fail("could not open the window; try --headless");
     }
     if (!script.events.empty()) {
-      backend = std::make_unique<ScriptedBackend>(std::move(backend), std::move(script), options.screenshotDir);
+      backend =
+          std::make_unique<ScriptedBackend>(std::move(backend), std::move(script), options.screenshotDir, restartFrame);
     }
 #else
     return Fail("the window backend is not built; run with --headless (see --help)");
 #endif
   }
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string seedArgument;
   if (!options.recordFile.empty()) {
-    FILE* out = __real_fopen(options.recordFile.c_str(), "w");
+    // After a restart the recording goes on in the same file.
+    FILE* out = __real_fopen(options.recordFile.c_str(), restartFrame ? "a" : "w");
     if (out == nullptr) {
       return Fail("--record: cannot write '" + options.recordFile + "'");
     }
     if (!options.seed) {
-      // A recording must replay the same game, so the clock's seed is fixed here and written down.
+      // A recording must replay the same game, so the clock's seed is fixed here
+      // and written down, and a restart keeps it as a replay's --seed does.
       options.seed = static_cast<unsigned>(std::time(nullptr));
+      seedArgument = "--seed=" + std::to_string(*options.seed);
+      arguments.push_back(seedArgument.data());
     }
-    backend = std::make_unique<RecordingBackend>(std::move(backend), out, *options.seed);
+    backend = std::make_unique<RecordingBackend>(std::move(backend), out, *options.seed, restartFrame.has_value());
   }
 
-  SetProgramArguments(argc, argv);
+  SetProgramArguments(static_cast<int>(arguments.size()), arguments.data());
   SetSeed(options.seed);
   SetFrameLimit(options.frames);
+  if (restartFrame) {
+    ContinueFrameCount(*restartFrame);
+  }
   Input().remote[0].attachment = options.attachment.value_or(WPAD_EXP_NONE);
   SetBackend(backend.get());
   // The game's own arguments are not used; it sees the program name only.

@@ -22,6 +22,10 @@ void HeadlessBackend::SetScript(Script script) {
   player_ = ScriptPlayer(std::move(script));
 }
 
+void HeadlessBackend::SkipScriptTo(uint64_t frame) {
+  player_.SkipTo(frame, Input());
+}
+
 void HeadlessBackend::OnFrame(FrameInput callback) {
   frameInput_ = std::move(callback);
 }

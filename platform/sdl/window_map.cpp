@@ -9,10 +9,13 @@
 namespace host::window {
 namespace {
 
+// PLUS ends a game and, in the menu, the program, so it sits on keys nobody
+// presses by habit: never Enter, Space or Escape. The = key carries + on US
+// keyboards; other layouts have a + key of their own.
 constexpr KeyBinding kKeys[] = {
-    {SDLK_RETURN, WPAD_BUTTON_PLUS},
+    {SDLK_PLUS, WPAD_BUTTON_PLUS},
+    {SDLK_EQUALS, WPAD_BUTTON_PLUS},
     {SDLK_KP_PLUS, WPAD_BUTTON_PLUS},
-    {SDLK_KP_ENTER, WPAD_BUTTON_PLUS},
     {SDLK_ESCAPE, WPAD_BUTTON_HOME},
     {SDLK_BACKSPACE, WPAD_BUTTON_HOME},
     {SDLK_MINUS, WPAD_BUTTON_MINUS},
@@ -31,6 +34,8 @@ constexpr MouseBinding kMouse[] = {
     {SDL_BUTTON_RIGHT, WPAD_BUTTON_A},
 };
 
+// Start is what a pad player presses to begin or to pause, so it opens the home
+// menu (the pause page) and never leaves; Back, the pad's "go back", is PLUS.
 constexpr PadBinding kPad[] = {
     {SDL_CONTROLLER_BUTTON_A, WPAD_BUTTON_A, WPAD_BUTTON_A},
     {SDL_CONTROLLER_BUTTON_B, WPAD_BUTTON_B, WPAD_BUTTON_B},
@@ -38,8 +43,8 @@ constexpr PadBinding kPad[] = {
     {SDL_CONTROLLER_BUTTON_Y, WPAD_BUTTON_2, WPAD_BUTTON_2},
     {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, WPAD_NUNCHUK_BUTTON_C, WPAD_CLASSIC_BUTTON_FULL_L},
     {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, WPAD_NUNCHUK_BUTTON_Z, WPAD_CLASSIC_BUTTON_FULL_R},
-    {SDL_CONTROLLER_BUTTON_START, WPAD_BUTTON_PLUS, WPAD_CLASSIC_BUTTON_PLUS},
-    {SDL_CONTROLLER_BUTTON_BACK, WPAD_BUTTON_HOME, WPAD_CLASSIC_BUTTON_HOME},
+    {SDL_CONTROLLER_BUTTON_START, WPAD_BUTTON_HOME, WPAD_CLASSIC_BUTTON_HOME},
+    {SDL_CONTROLLER_BUTTON_BACK, WPAD_BUTTON_PLUS, WPAD_CLASSIC_BUTTON_PLUS},
     {SDL_CONTROLLER_BUTTON_GUIDE, WPAD_BUTTON_HOME, WPAD_CLASSIC_BUTTON_HOME},
     {SDL_CONTROLLER_BUTTON_DPAD_UP, WPAD_BUTTON_UP, WPAD_CLASSIC_BUTTON_UP},
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, WPAD_BUTTON_DOWN, WPAD_CLASSIC_BUTTON_DOWN},
@@ -127,14 +132,18 @@ Stick StickFromAxes(float x, float y) {
 const char* ControlsHelp() {
   return "Controls (window):\n"
          "  mouse               aim (remote 1's pointer); wheel, Q and E roll the remote\n"
-         "  left click          B (shoot)          right click, Space   A\n"
-         "  Enter, keypad +     PLUS (leave a game, quit from the menu)\n"
-         "  Esc, Backspace      HOME (home menu)   -                     MINUS\n"
-         "  arrow keys          the remote's cross 1, 2                  ONE, TWO\n"
-         "  gamepad             left stick Nunchuk stick, shoulders C and Z, D-pad cross,\n"
-         "                      right stick aims, right trigger B, Start PLUS, Back HOME\n"
+         "  left click          B: shoot, step a setting, START a game; presses home-menu buttons\n"
+         "  right click, Space  A (space mode: the ship's gun); presses home-menu buttons\n"
+         "  +, =, keypad +      PLUS: end the game; in the front menu, leave the program\n"
+         "  Esc, Backspace      HOME: the home menu (back to the game, loader, system menu,\n"
+         "                      reset, off); Esc again or a click on its banner goes back\n"
+         "  -, 1, 2             MINUS, ONE, TWO     arrow keys   the remote's cross\n"
+         "  gamepad             right stick aims, B or right trigger B, A A, X ONE, Y TWO,\n"
+         "                      left stick and shoulders the Nunchuk's stick, C and Z,\n"
+         "                      D-pad the cross, Start or Guide HOME, Back PLUS\n"
          "  F11, Alt+Enter      fullscreen          F12                  screenshot\n"
-         "  closing the window  remote 1's power button (switches the console off)\n";
+         "  closing the window  remote 1's power button (switches the console off)\n"
+         "  Enter and Space never end a game or the program.\n";
 }
 
 } // namespace host::window

@@ -303,7 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"AOnBannerEdge", kAllConnected + "0 point 320 127.5\n3 tap A\n", 3},
         CloseCase{"AJustBelowBanner", kAllConnected + "0 point 320 128.5\n3 tap A\n9 tap HOME\n", 9},
         CloseCase{"AOnThePageDoesNothing", kAllConnected + "3 @2 tap A\n3 @1 tap A\n8 @3 tap HOME\n", 8},
-        CloseCase{"BOnBannerDoesNothing", kAllConnected + PointAt(1, kBanner) + "3 tap B\n8 tap HOME\n", 8},
+        // B (the left mouse button on a PC) works like A on the banner and the buttons.
+        CloseCase{"BOnBannerRemote1", kAllConnected + PointAt(1, kBanner) + "3 tap B\n8 tap HOME\n", 3},
+        CloseCase{"BOnBannerRemote3", kAllConnected + PointAt(3, kBanner) + "5 @3 tap B\n8 tap HOME\n", 5},
+        CloseCase{"BOnThePageDoesNothing", kAllConnected + "3 @1 tap B\n3 @2 tap B\n8 tap HOME\n", 8},
         CloseCase{"AbsentRemoteCannotClose",
                   PointAt(1, kBanner) + "0 @2 press HOME\n2 @2 tap HOME\n" + PointAt(3, kBanner) +
                       "4 @3 tap A\n7 @1 tap HOME\n",
@@ -382,7 +385,13 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"TurnOffGoesToStandby", PointAt(1, kTurnOff) + "5 tap A\n", {host::Leave::Standby}, 5},
         ActionCase{"ButtonEdgeStillCounts", "0 point 170.5 252\n4 tap A\n", {host::Leave::ReturnToMenu}, 4},
         ActionCase{"HandJustOffTheButton", "0 point 169.5 252\n4 tap A\n", {}, 0},
-        ActionCase{"BNotA", PointAt(1, kReset) + "4 tap B\n", {}, 0},
+        ActionCase{"BOnWiiMenu", PointAt(1, kWiiMenu) + "4 tap B\n", {host::Leave::ReturnToMenu}, 4},
+        ActionCase{"BOnReset", PointAt(1, kReset) + "4 tap B\n", {host::Leave::Restart}, 4},
+        ActionCase{"BOnTurnOff", PointAt(1, kTurnOff) + "5 tap B\n", {host::Leave::Standby}, 5},
+        ActionCase{"BJustOffTheButton", "0 point 169.5 252\n4 tap B\n", {}, 0},
+        ActionCase{
+            "Remote2BOnReset", "0 @2 connect\n" + PointAt(2, kReset) + PointAt(1, kPage) + "4 @2 tap B\n", {}, 0},
+        ActionCase{"OtherButtonsDoNothing", PointAt(1, kReset) + "4 tap ONE TWO MINUS Z C\n", {}, 0},
         ActionCase{"Remote2OnReset", "0 @2 connect\n" + PointAt(2, kReset) + PointAt(1, kPage) + "4 @2 tap A\n", {}, 0},
         ActionCase{"Remote2PressesWhileRemote1RestsOnReset",
                    PointAt(1, kReset) + "0 @2 connect\n" + PointAt(2, kPage) + "4 @2 tap A\n",

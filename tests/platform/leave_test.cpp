@@ -64,19 +64,34 @@ TEST(LeavingUnknown, AnUnknownResetDoesNothing) {
   host::SetLeaveHook(nullptr);
 }
 
-TEST(Restart, RunsTheProgramAnewWithTheSameArguments) {
-  FILE* child = popen("env -u PLINKHAVEN_TEST_RUNS " RESTART_CHILD " one 'two words'", "r");
-  ASSERT_NE(child, nullptr);
-  std::string output;
-  char buffer[256] = {};
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, child)) > 0) {
-    output.append(buffer, got);
+// The restarted program learns how many frames the one before it presented, once;
+// a note that is not a frame count is no restart.
+TEST(Restart, RunsTheProgramAnewWithTheSameArgumentsAndFrameCount) {
+  struct Case {
+    const char* environment;
+    const char* output;
+  } const cases[] = {
+      {"env -u PLINKHAVEN_TEST_RUNS -u PLINKHAVEN_RESTART_FRAME",
+       "run 0 one two words\nrun 1 one two words frame 37\n"},
+      {"env -u PLINKHAVEN_TEST_RUNS PLINKHAVEN_RESTART_FRAME=12x",
+       "run 0 one two words\nrun 1 one two words frame 37\n"},
+      {"env -u PLINKHAVEN_TEST_RUNS PLINKHAVEN_RESTART_FRAME=5",
+       "run 0 one two words frame 5\nrun 1 one two words frame 37\n"},
+  };
+  for (const Case& c : cases) {
+    FILE* child = popen((std::string(c.environment) + " " RESTART_CHILD " one 'two words'").c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[256] = {};
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, child)) > 0) {
+      output.append(buffer, got);
+    }
+    const int status = pclose(child);
+    EXPECT_EQ(output, c.output) << c.environment;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
-  const int status = pclose(child);
-  EXPECT_EQ(output, "run 0 one two words\nrun 1 one two words\n");
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "host/script.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <wiiuse/wpad.h>
 
 #include <cstdio>
@@ -162,6 +164,40 @@ TEST(ScriptLoad, ReadsAFileAndNamesItInErrors) {
             (dir / "missing.txt").string() + ": cannot read the script");
 }
 
+TEST(ScriptLoad, EndlessOrHugeInputsEndWithAnErrorAndAHugeWordIsNotEchoed) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / ("script_limits_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string huge = (dir / "huge.txt").string();
+  const std::string atLimit = (dir / "at_limit.txt").string();
+  // Sparse: 50 MiB that are never read.
+  FILE* file = std::fopen(huge.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{50} << 20), 0);
+  // Exactly the limit, all comments: a script with no events.
+  file = std::fopen(atLimit.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  const std::string line(1023, '#');
+  for (size_t written = 0; written < host::kMaxScriptBytes; written += 1024) {
+    std::fprintf(file, "%s\n", line.c_str());
+  }
+  std::fclose(file);
+  const std::string tooLarge = ": the script is larger than 4 MiB, the most a script may be";
+  EXPECT_EQ(host::LoadScript("/dev/zero").error, "/dev/zero" + tooLarge);
+  EXPECT_EQ(host::LoadScript(huge).error, huge + tooLarge);
+  const auto loaded = host::LoadScript(atLimit);
+  EXPECT_TRUE(loaded.IsValid()) << loaded.error;
+  EXPECT_TRUE(loaded.script.events.empty());
+
+  // A bad word of 3 MiB, and one of unprintable bytes: the message shows 80 bytes at most.
+  const std::string word(3 << 20, 'Q');
+  const auto longWord = host::ParseScript("0 tap " + word, "s");
+  EXPECT_EQ(longWord.error, "s:1: unknown button '" + word.substr(0, 80) + "' (3145728 bytes, first 80 shown)");
+  const auto binary = host::ParseScript(std::string("0 tap \x01\xff\x1b[2J", 12), "s");
+  EXPECT_EQ(binary.error, "s:1: unknown button '\\x01\\xff\\x1b[2J'");
+  std::filesystem::remove_all(dir);
+}
+
 // Plays a script frame by frame and returns what each frame's input held.
 class ScriptPlay : public ::testing::Test {
 protected:
@@ -227,6 +263,38 @@ TEST_F(ScriptPlay, DisconnectDropsHeldButtonsAndPowerCounts) {
   EXPECT_FLOAT_EQ(input.remote[0].stickAngle, 270.0f);
   EXPECT_FLOAT_EQ(input.remote[0].stickMagnitude, 1.0f);
   EXPECT_FLOAT_EQ(input.remote[0].roll, 40.0f);
+}
+
+// A restart at frame 10: the program before it saw every event up to frame 10.
+// The restarted program finds the remotes where the script left them, with no
+// press, tap or power press of the old program seen again; the script goes on
+// after frame 10 and its shots from frame 10 on are still taken.
+TEST_F(ScriptPlay, SkipToARestartKeepsStateButNoPressesAndGoesOnAfterIt) {
+  host::ScriptPlayer player(ParseScript("0 point 412 252\n2 press ONE\n3 @2 connect\n4 tap A\n9 shot old.png\n"
+                                        "10 tap B\n10 press TWO\n10 power\n10 shot restart.png\n"
+                                        "11 tap PLUS\n12 shot later.png\n")
+                                .script);
+  player.SkipTo(10, input);
+  const host::RemoteInput& remote = input.remote[0];
+  EXPECT_FLOAT_EQ(remote.x, 412.0f);
+  EXPECT_FLOAT_EQ(remote.y, 252.0f);
+  EXPECT_TRUE(input.remote[1].connected);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_1 | WPAD_BUTTON_2)) << "held across, taps over";
+  EXPECT_EQ(remote.pressed, 0u);
+  EXPECT_EQ(remote.powerPresses, 0);
+  EXPECT_EQ(player.TakeShots(10), std::vector<std::string>{"restart.png"});
+  player.Apply(10, input); // the restarted program's first scan
+  EXPECT_EQ(remote.pressed, 0u);
+  player.Apply(11, input);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_1 | WPAD_BUTTON_2 | WPAD_BUTTON_PLUS));
+  EXPECT_EQ(remote.pressed, static_cast<uint32_t>(WPAD_BUTTON_PLUS));
+  EXPECT_EQ(player.TakeShots(12), std::vector<std::string>{"later.png"});
+
+  // A restart before anything happened drops nothing.
+  host::ScriptPlayer fresh(ParseScript("0 shot first.png\n1 tap A\n").script);
+  host::InputState other;
+  fresh.SkipTo(0, other);
+  EXPECT_EQ(fresh.TakeShots(0), std::vector<std::string>{"first.png"});
 }
 
 TEST(ScriptShots, AreTakenOnceAtTheirFrame) {

@@ -149,4 +149,44 @@ TEST_F(ProgramTest, SameScriptSeedAndCardGiveTheSamePictures) {
   EXPECT_NE(ReadBytes(root / "a/late.png"), ReadBytes(root / "c/late.png"));
 }
 
+// The home menu's Reset in a scripted headless run: the restarted program goes
+// on with the script's later lines and the frame count, so the run ends where
+// --frames says even when the script resets again and again.
+TEST_F(ProgramTest, AResetGoesOnWithTheScriptAndTheRunEnds) {
+  const fs::path shots = root / "shots";
+  // Reset by B (a left click) at frame 8 and by A at frame 34; each restart
+  // shows the menu again, six frames later it is shot.
+  const std::string script = "0 point 320 150\n3 tap HOME\n6 point 412 252\n7 shot overlay.png\n8 tap B\n"
+                             "14 shot first.png\n30 tap HOME\n34 tap A\n40 shot second.png\n"
+                             "59 shot last.png\n60 shot beyond.png\n500 tap PLUS\n";
+  std::ofstream(root / "input.script") << script;
+  // `timeout` turns a run that never ends into a failure here, not a hung test.
+  const std::string command = "timeout 120 '" + kProgram + "' --headless --seed 3 --frames 60 --sd '" + card.string() +
+                              "' --screenshot-dir '" + shots.string() + "' --script '" +
+                              (root / "input.script").string() + "' > '" + (root / "out.txt").string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "124: the run did not end";
+  host::Picture overlay, first, second, last;
+  ASSERT_TRUE(host::ReadPng((shots / "overlay.png").string(), overlay));
+  ASSERT_TRUE(host::ReadPng((shots / "first.png").string(), first));
+  ASSERT_TRUE(host::ReadPng((shots / "second.png").string(), second));
+  ASSERT_TRUE(host::ReadPng((shots / "last.png").string(), last));
+  // The 60 frames were counted across both restarts: frame 59 is the last shown.
+  EXPECT_FALSE(fs::exists(shots / "beyond.png"));
+
+  // A fresh start with the pointer where it was: the menu six frames in.
+  const fs::path freshShots = root / "fresh";
+  std::ofstream(root / "fresh.script") << "0 point 412 252\n6 shot menu.png\n";
+  const std::string fresh = "timeout 120 '" + kProgram + "' --headless --seed 3 --frames 8 --sd '" + card.string() +
+                            "' --screenshot-dir '" + freshShots.string() + "' --script '" +
+                            (root / "fresh.script").string() + "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(fresh.c_str()), 0);
+  host::Picture menu;
+  ASSERT_TRUE(host::ReadPng((freshShots / "menu.png").string(), menu));
+  EXPECT_NE(overlay.rgba, menu.rgba) << "the overlay was not open before the reset";
+  EXPECT_EQ(first.rgba, menu.rgba) << "the first reset did not start the program anew";
+  EXPECT_EQ(second.rgba, menu.rgba) << "the second reset did not start the program anew";
+}
+
 } // namespace

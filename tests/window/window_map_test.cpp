@@ -86,7 +86,7 @@ TEST_P(KeyMapTest, DefaultKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Defaults, KeyMapTest,
-                         ::testing::Values(KeyCase{SDLK_RETURN, WPAD_BUTTON_PLUS},
+                         ::testing::Values(KeyCase{SDLK_PLUS, WPAD_BUTTON_PLUS}, KeyCase{SDLK_EQUALS, WPAD_BUTTON_PLUS},
                                            KeyCase{SDLK_KP_PLUS, WPAD_BUTTON_PLUS},
                                            KeyCase{SDLK_ESCAPE, WPAD_BUTTON_HOME},
                                            KeyCase{SDLK_BACKSPACE, WPAD_BUTTON_HOME},
@@ -94,7 +94,30 @@ INSTANTIATE_TEST_SUITE_P(Defaults, KeyMapTest,
                                            KeyCase{SDLK_DOWN, WPAD_BUTTON_DOWN}, KeyCase{SDLK_LEFT, WPAD_BUTTON_LEFT},
                                            KeyCase{SDLK_RIGHT, WPAD_BUTTON_RIGHT}, KeyCase{SDLK_SPACE, WPAD_BUTTON_A},
                                            KeyCase{SDLK_1, WPAD_BUTTON_1}, KeyCase{SDLK_2, WPAD_BUTTON_2},
-                                           KeyCase{SDLK_x, 0u}, KeyCase{SDLK_F12, 0u}));
+                                           KeyCase{SDLK_RETURN, 0u}, KeyCase{SDLK_KP_ENTER, 0u}, KeyCase{SDLK_x, 0u},
+                                           KeyCase{SDLK_F12, 0u}));
+
+// PLUS ends a game and, in the front menu, the program: no key that a player
+// presses by habit (to start, confirm, pause or go back) may carry it, and
+// neither may the pad's Start.
+TEST(HabitKeys, NeverCarryPlus) {
+  for (const SDL_Keycode key : {SDLK_RETURN, SDLK_KP_ENTER, SDLK_RETURN2, SDLK_SPACE, SDLK_ESCAPE, SDLK_TAB,
+                                SDLK_BACKSPACE, SDLK_p, SDLK_q, SDLK_PAUSE}) {
+    EXPECT_EQ(host::window::ButtonsForKey(key) & WPAD_BUTTON_PLUS, 0u) << SDL_GetKeyName(key);
+  }
+  for (const auto& binding : host::window::DefaultKeys()) {
+    if ((binding.buttons & WPAD_BUTTON_PLUS) != 0) {
+      EXPECT_TRUE(binding.key == SDLK_PLUS || binding.key == SDLK_EQUALS || binding.key == SDLK_KP_PLUS)
+          << SDL_GetKeyName(binding.key);
+    }
+  }
+  for (const bool isClassic : {false, true}) {
+    EXPECT_EQ(host::window::ButtonsForPad(SDL_CONTROLLER_BUTTON_START, isClassic) &
+                  (WPAD_BUTTON_PLUS | WPAD_CLASSIC_BUTTON_PLUS),
+              0u);
+    EXPECT_EQ(host::window::ButtonsForPad(SDL_CONTROLLER_BUTTON_A, isClassic), static_cast<uint32_t>(WPAD_BUTTON_A));
+  }
+}
 
 TEST(MouseMap, LeftIsTheTriggerRightIsA) {
   EXPECT_EQ(host::window::ButtonsForMouse(SDL_BUTTON_LEFT), static_cast<uint32_t>(WPAD_BUTTON_B));
@@ -119,8 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
     Defaults, PadMapTest,
     ::testing::Values(PadCase{SDL_CONTROLLER_BUTTON_LEFTSHOULDER, WPAD_NUNCHUK_BUTTON_C, WPAD_CLASSIC_BUTTON_FULL_L},
                       PadCase{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, WPAD_NUNCHUK_BUTTON_Z, WPAD_CLASSIC_BUTTON_FULL_R},
-                      PadCase{SDL_CONTROLLER_BUTTON_START, WPAD_BUTTON_PLUS, WPAD_CLASSIC_BUTTON_PLUS},
-                      PadCase{SDL_CONTROLLER_BUTTON_BACK, WPAD_BUTTON_HOME, WPAD_CLASSIC_BUTTON_HOME},
+                      PadCase{SDL_CONTROLLER_BUTTON_START, WPAD_BUTTON_HOME, WPAD_CLASSIC_BUTTON_HOME},
+                      PadCase{SDL_CONTROLLER_BUTTON_GUIDE, WPAD_BUTTON_HOME, WPAD_CLASSIC_BUTTON_HOME},
+                      PadCase{SDL_CONTROLLER_BUTTON_BACK, WPAD_BUTTON_PLUS, WPAD_CLASSIC_BUTTON_PLUS},
+                      PadCase{SDL_CONTROLLER_BUTTON_B, WPAD_BUTTON_B, WPAD_BUTTON_B},
+                      PadCase{SDL_CONTROLLER_BUTTON_X, WPAD_BUTTON_1, WPAD_BUTTON_1},
+                      PadCase{SDL_CONTROLLER_BUTTON_Y, WPAD_BUTTON_2, WPAD_BUTTON_2},
                       PadCase{SDL_CONTROLLER_BUTTON_DPAD_LEFT, WPAD_BUTTON_LEFT, WPAD_CLASSIC_BUTTON_LEFT},
                       PadCase{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, WPAD_BUTTON_RIGHT, WPAD_CLASSIC_BUTTON_RIGHT},
                       PadCase{SDL_CONTROLLER_BUTTON_DPAD_UP, WPAD_BUTTON_UP, WPAD_CLASSIC_BUTTON_UP},

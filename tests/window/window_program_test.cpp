@@ -323,8 +323,8 @@ TEST_F(WindowProgramTest, MouseStepsARowStartsAGameAndPlusLeavesIt) {
   const host::Picture game = Screenshot();
   EXPECT_GT(Difference(after, game, Column(buttonx), Line(210.0f), Column(buttonx + bw), Line(250.0f)), 20.0);
 
-  // PLUS (Enter) leaves it: the score is filed and the menu is back.
-  Key("Return");
+  // PLUS (the + key) leaves it: the score is filed and the menu is back.
+  Key("plus");
   const fs::path scores = dir_ / "sd" / "apps" / "Plinkhaven" / "data" / "scores.highscores";
   for (int i = 0; i < 30 && !fs::exists(scores); ++i) {
     std::this_thread::sleep_for(100ms);
@@ -335,7 +335,7 @@ TEST_F(WindowProgramTest, MouseStepsARowStartsAGameAndPlusLeavesIt) {
   EXPECT_EQ(Differing(after, menu, Column(buttonx + 10), Line(100.0f), Column(buttonx + bw - 10), Line(122.0f)), 0);
 
   // PLUS in the menu quits the program normally.
-  Key("Return");
+  Key("plus");
   EXPECT_EQ(program_->Wait(10s), 0);
 }
 
@@ -380,8 +380,8 @@ TEST_F(WindowProgramTest, RecordingReplaysHeadlessToTheSamePicture) {
   std::this_thread::sleep_for(200ms);
   MoveTo(500.0f, 100.0f);
   const host::Picture shown = Screenshot();
-  Key("Return");
-  Key("Return");
+  Key("plus");
+  Key("KP_Add");
   ASSERT_EQ(program_->Wait(10s), 0);
 
   // The frame of the screenshot, from the program's own message.

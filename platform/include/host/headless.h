@@ -41,6 +41,8 @@ public:
 
   // Replaces the script being played; its events apply from the next scan.
   void SetScript(Script script);
+  // After a restart at `frame`: the script goes on after that frame (see ScriptPlayer::SkipTo).
+  void SkipScriptTo(uint64_t frame);
   // Called at the first remote scan of every frame, after the script's events
   // of that frame, so the callback has the last word on the input.
   void OnFrame(FrameInput callback);

@@ -27,7 +27,7 @@ struct RemoteInput {
   int attachment = 0;       // WPAD_EXP_NONE, WPAD_EXP_NUNCHUK or WPAD_EXP_CLASSIC
   float stickAngle = 0.0f;  // Nunchuk stick, degrees
   float stickMagnitude = 0.0f;
-  int powerPresses = 0;     // power-button presses waiting for the next scan
+  int powerPresses = 0; // power-button presses waiting for the next scan
   // Buttons that went down since the last scan, even if already up again: the
   // scan reports each as newly pressed once (so a quick tap is not lost) and clears it.
   uint32_t pressed = 0;
@@ -72,10 +72,17 @@ Backend* ActiveBackend();
 uint64_t FramesPresented();
 // End the program with status 0 once this many frames are presented (0: never).
 void SetFrameLimit(uint64_t frames);
+// Frames presented start from `frames` instead of 0: a program that a restart
+// started goes on counting where the one before it stopped.
+void ContinueFrameCount(uint64_t frames);
+// For a program started by a restart: the number of frames the program before it
+// had presented (its restart came during the making of that frame); nothing on a
+// fresh start. Answers once: the note that carries it is gone after the first call.
+std::optional<uint64_t> TakeRestartFrame();
 
 // Requests to leave the program. By default each one ends it (a restart runs it
-// anew); a test may install a hook that records the request and returns, so that
-// the call comes back to the game.
+// anew with the same arguments and the frame count, see TakeRestartFrame); a test may install a hook that records the
+// request and returns, so that the call comes back to the game.
 enum class Leave { Exit, ReturnToMenu, Restart, PowerOff, Standby };
 using LeaveHook = std::function<void(Leave)>;
 void SetLeaveHook(LeaveHook hook);

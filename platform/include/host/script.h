@@ -19,6 +19,7 @@
 
 #include "host/host.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,7 +56,12 @@ struct ParsedScript {
 
 // Parses the whole text; stops at the first malformed line.
 ParsedScript ParseScript(std::string_view text, std::string_view name = "script");
-// Reads and parses a file; an unreadable file is an error naming it.
+// The most a script file may hold. Parsed, it takes about twenty times that in
+// memory at worst, so an endless input (a device, a pipe) ends with an error
+// after reading this much, and a larger file is refused before any of it is read.
+constexpr size_t kMaxScriptBytes = size_t{4} << 20;
+
+// Reads and parses a file; an unreadable or too large file is an error naming it.
 ParsedScript LoadScript(const std::string& path);
 
 // The button bit of a script name ("A", "CL_ZL" ...), or nothing.
@@ -70,6 +76,12 @@ public:
   ScriptPlayer() = default;
   explicit ScriptPlayer(Script script);
   void Apply(uint64_t frame, InputState& input);
+  // Catches up with a run that a restart broke off while it made frame `frame`:
+  // the events of frames up to `frame` (the program before the restart saw them)
+  // leave the remotes where they put them, with no new presses, power presses or
+  // taps left over; shots of frames before `frame` are dropped. Playing goes on
+  // with the events after `frame`.
+  void SkipTo(uint64_t frame, InputState& input);
   // File names of the shots of frames up to `frame` not yet taken.
   std::vector<std::string> TakeShots(uint64_t frame);
   bool IsFinished() const;
