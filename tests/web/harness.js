@@ -52,13 +52,14 @@ const kChromiumFlags = [
 ];
 
 // Debian's chromium, headless, with a profile of its own that is removed afterwards.
-async function launch() {
+async function launch(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.PLINKHAVEN_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: kChromiumFlags,
     viewport: { width: 1024, height: 768 },
+    ...options,
   });
   return {
     context,

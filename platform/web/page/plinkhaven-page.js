@@ -50,8 +50,10 @@
 
   // ---- Layout: the largest 4:3 rectangle, centred, backed by device pixels.
   function layout() {
+    const notice = document.getElementById('notice');
+    const top = notice.hidden ? 0 : notice.offsetHeight;
     const width = window.innerWidth;
-    const height = window.innerHeight;
+    const height = Math.max(1, window.innerHeight - top);
     let w, h;
     if (width * 3 <= height * 4) {
       w = width;
@@ -61,7 +63,7 @@
       w = Math.floor(height * 4 / 3);
     }
     const x = Math.floor((width - w) / 2);
-    const y = Math.floor((height - h) / 2);
+    const y = top + Math.floor((height - h) / 2);
     const ratio = window.devicePixelRatio || 1;
     const key = [w, h, x, y, ratio].join();
     if (key === lastLayout) return;
@@ -137,7 +139,12 @@
     const notice = document.getElementById('notice');
     notice.textContent = 'This browser does not let the game keep data: high scores last for this visit only.';
     notice.hidden = false;
-    setTimeout(() => { notice.hidden = true; }, 10000);
+    layout();
+    // Long enough to read; the picture takes the whole page again afterwards.
+    setTimeout(() => {
+      notice.hidden = true;
+      layout();
+    }, 12000);
   }
 
   function syncCard() {
