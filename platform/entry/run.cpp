@@ -5,6 +5,7 @@
 #include "host/entry.h"
 #include "host/headless.h"
 #include "host/script.h"
+#include "host/voice.h"
 
 #include <wiiuse/wpad.h>
 
@@ -189,6 +190,14 @@ int RunHost(int argc, char** argv, GameMain game) {
     return Fail(error);
   }
   SetShippedDataFolder(ShippedDataFolder().string());
+  if (!options.soundLogFile.empty()) {
+    if (std::string error; !OpenSoundLog(options.soundLogFile, error)) {
+      return Fail("--sound-log: " + error);
+    }
+  }
+  // Before the backend: a window's audio starts at this level.
+  SetSoundVolume(options.volume);
+  SetMuted(options.isMuted);
 
   std::unique_ptr<Backend> backend;
   if (options.isHeadless) {
@@ -243,6 +252,7 @@ int RunHost(int argc, char** argv, GameMain game) {
   char* gameArgv[] = {argc > 0 ? argv[0] : const_cast<char*>(kProgram), nullptr};
   const int status = game(1, gameArgv);
   SetBackend(nullptr);
+  CloseSoundLog();
   return status;
 }
 
