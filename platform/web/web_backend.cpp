@@ -13,6 +13,8 @@
 
 #include "host/entry.h"
 #include "host/host.h"
+#include "host/mixer.h"
+#include "host/voice.h"
 
 #include <emscripten.h>
 #include <wiiuse/wpad.h>
@@ -24,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // clang-format off
 EM_JS(void, web_show_picture, (const uint8_t* rgba, int width, int height), {
@@ -46,6 +49,14 @@ EM_JS(void, web_card_changed, (), {
 EM_JS(void, web_leave, (int isRestart), {
   Module.web.leave(!!isRestart);
 });
+// Samples the page's audio wants now to stay a little ahead of the speakers; -1
+// while the browser lets no sound play (before the player's first touch or key).
+EM_JS(int, web_audio_wanted, (int rate), {
+  return Module.web.audioWanted(rate);
+});
+EM_JS(void, web_audio_play, (const int16_t* samples, int count, int rate), {
+  Module.web.audioPlay(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate);
+});
 // clang-format on
 
 namespace host {
@@ -57,10 +68,50 @@ constexpr double kFramePeriodMs = 1001.0 / 60.0;
 class WebBackend;
 WebBackend* theBackend = nullptr;
 
+// The browser's voices: the host's mixer, one frame's samples at a time, handed to
+// the page, which queues them on its audio clock. Until the browser allows
+// sound, time still passes for the voices (mixed and dropped), so that nothing
+// bursts out at the first touch.
+class WebVoiceOutput final : public VoiceOutput {
+public:
+  void Start(const VoiceSound& sound) override { mixer_.Start(sound); }
+  void SetLevel(float level) override { mixer_.SetLevel(level); }
+  // Called once a frame.
+  void Feed() {
+    due_ += kVoiceRate * kFramePeriodMs / 1000.0;
+    const int wanted = web_audio_wanted(kVoiceRate);
+    int count = static_cast<int>(due_);
+    due_ -= count;
+    if (wanted >= 0) {
+      // The page may ask for more after a stall, never for a flood.
+      count = std::clamp(wanted, 0, kVoiceRate / 4);
+    }
+    if (count <= 0) {
+      return;
+    }
+    buffer_.resize(static_cast<size_t>(count));
+    mixer_.Mix(buffer_.data(), buffer_.size());
+    if (wanted >= 0) {
+      web_audio_play(buffer_.data(), count, kVoiceRate);
+    }
+  }
+
+private:
+  VoiceMixer mixer_;
+  std::vector<int16_t> buffer_;
+  double due_ = 0.0;
+};
+
 class WebBackend final : public Backend {
 public:
-  explicit WebBackend(const HostOptions& options) : attachment_(options.attachment) { theBackend = this; }
-  ~WebBackend() override { theBackend = nullptr; }
+  explicit WebBackend(const HostOptions& options) : attachment_(options.attachment) {
+    theBackend = this;
+    SetVoiceOutput(&voices_);
+  }
+  ~WebBackend() override {
+    SetVoiceOutput(nullptr);
+    theBackend = nullptr;
+  }
 
   void PollInput(uint64_t frame) override;
   void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override;
@@ -81,6 +132,7 @@ private:
 
   std::optional<int> attachment_; // none: a Nunchuk while a gamepad is connected
   web::InputGatherer input_;
+  WebVoiceOutput voices_;
   bool hasPad_ = false;
   int powerPresses_ = 0;
   double nextRetrace_ = 0.0;
@@ -118,6 +170,7 @@ void WebBackend::Present(const uint8_t* rgba, int width, int height, uint64_t /*
 }
 
 void WebBackend::WaitRetrace() {
+  voices_.Feed();
   if (CardChanges() != cardChangesSynced_) {
     // The game's save is complete by the time it waits for the next frame.
     cardChangesSynced_ = CardChanges();
@@ -164,6 +217,13 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int web_key(const char* key, const char* code, int isDown, int isRepeat) {
   if (host::theBackend == nullptr || key == nullptr || code == nullptr) {
     return 0;
+  }
+  if (host::web::KeyFromDom(key, code) == SDLK_m) {
+    // M mutes and unmutes, as in the window.
+    if (isDown != 0 && isRepeat == 0) {
+      host::ToggleMute();
+    }
+    return 1;
   }
   return host::theBackend->Gatherer().Key(key, code, isDown != 0, isRepeat != 0) ? 1 : 0;
 }

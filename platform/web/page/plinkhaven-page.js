@@ -37,6 +37,7 @@
     get ended() { return hasEnded; },
     get storageWorks() { return storageWorks; },
     get syncing() { return isSyncing || syncAgain; },
+    get audioState() { return audio ? audio.state : 'none'; },
     picture() { return pictureContext.getImageData(0, 0, 640, 480).data; },
     // Where the picture sits in the page, in CSS pixels.
     pictureRect() { return screen.getBoundingClientRect(); },
@@ -234,6 +235,7 @@
   }
 
   function ended(status) {
+    if (hasEnded) return;
     isRunning = false;
     hasEnded = true;
     syncCard();
@@ -254,6 +256,58 @@
     document.getElementById('again').focus();
   }
   document.getElementById('again').addEventListener('click', () => location.reload());
+  // A program that leaves while it is resumed from a pause between frames (the
+  // usual case) ends with the runtime's ExitStatus thrown from that resumption.
+  function endedBy(error) {
+    if (error && error.name === 'ExitStatus') {
+      ended(typeof error.status === 'number' ? error.status : 0);
+      return true;
+    }
+    return false;
+  }
+  window.addEventListener('error', (e) => {
+    if (endedBy(e.error)) e.preventDefault();
+  });
+  window.addEventListener('unhandledrejection', (e) => {
+    if (endedBy(e.reason)) e.preventDefault();
+  });
+
+  // ---- Sound: the program's mixed samples, queued a little ahead on the audio clock.
+  // Browsers allow sound only after the player's first touch, click or key.
+  const AudioContextType = window.AudioContext || window.webkitAudioContext;
+  let audio = null;
+  let audioTime = 0;
+  const kAudioLead = 0.08; // seconds queued ahead of the speakers
+  function unlockAudio() {
+    if (!AudioContextType) return;
+    try {
+      if (!audio) audio = new AudioContextType({ latencyHint: 'interactive' });
+      if (audio.state !== 'running') audio.resume().catch(() => {});
+    } catch (error) {
+      audio = null; // no sound, the game plays on
+    }
+  }
+  for (const type of ['pointerdown', 'touchend', 'keydown', 'mousedown']) {
+    window.addEventListener(type, unlockAudio, { capture: true, passive: true });
+  }
+  function audioWanted(rate) {
+    if (!audio || audio.state !== 'running') return -1;
+    const now = audio.currentTime;
+    if (audioTime < now) audioTime = now + 0.02; // fell behind (a stall): start afresh
+    const ahead = audioTime - now;
+    return Math.max(0, Math.ceil((kAudioLead - ahead) * rate));
+  }
+  function audioPlay(samples, rate) {
+    if (!audio || samples.length === 0) return;
+    const buffer = audio.createBuffer(1, samples.length, rate);
+    const channel = buffer.getChannelData(0);
+    for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    source.start(audioTime);
+    audioTime += samples.length / rate;
+  }
 
   // ---- Gamepads and rumble.
   function firstPad() {
@@ -435,6 +489,6 @@
       errors.push('The program stopped: ' + what);
       ended(1);
     },
-    web: { showPicture, wait, readPad, rumble, cardChanged: syncCard, leave },
+    web: { showPicture, wait, readPad, rumble, cardChanged: syncCard, leave, audioWanted, audioPlay },
   };
 })();
