@@ -70,6 +70,13 @@ private:
   void PlaceWindow();
   void UpdatePointerFromMouse(int x, int y);
   void FollowGeometry();
+  // Where the mouse is on the screen and in the window (window units).
+  struct MousePlace {
+    SDL_Point screen{0, 0}, window{0, 0};
+  };
+  MousePlace QueryMouse() const;
+  // Where the mouse is in the window, if it is over it.
+  std::optional<SDL_Point> MouseInWindow() const;
   void Press(uint32_t& held, uint32_t bits) {
     held |= bits;
     pressed_ |= bits;
@@ -103,6 +110,7 @@ private:
     bool operator==(const Geometry&) const = default;
   };
   std::optional<Geometry> geometry_;
+  std::optional<SDL_Point> lastMouse_;
 
   // Input gathered from events since the last scan.
   uint32_t held_ = 0;    // keys and mouse buttons held now
@@ -257,7 +265,7 @@ window::Borders WindowBackend::WaitForBorders() {
   }
   // The window manager tells its frame's size a moment after the window shows.
   const uint64_t frequency = SDL_GetPerformanceFrequency();
-  const uint64_t deadline = SDL_GetPerformanceCounter() + frequency * 2;
+  const uint64_t deadline = SDL_GetPerformanceCounter() + frequency * 4;
   while (SDL_GetPerformanceCounter() < deadline) {
     SDL_PumpEvents();
     if (SDL_GetWindowBordersSize(window_, &borders.top, &borders.left, &borders.bottom, &borders.right) == 0 &&
@@ -323,17 +331,53 @@ void WindowBackend::FollowGeometry() {
   SDL_GetWindowPosition(window_, &now.x, &now.y);
   SDL_GetWindowSize(window_, &now.w, &now.h);
   SDL_GetRendererOutputSize(renderer_, &now.outputW, &now.outputH);
-  if (geometry_ == now) {
+  // The window system carries out a change of geometry a while after SDL reports
+  // it, so the mouse's place in the window is asked afresh at every scan: when
+  // the window moved or changed size under the still mouse, the pointer follows.
+  const std::optional<SDL_Point> mouse = MouseInWindow();
+  const bool hasMouseMoved = mouse.has_value() != lastMouse_.has_value() ||
+                             (mouse && (mouse->x != lastMouse_->x || mouse->y != lastMouse_->y));
+  if (geometry_ == now && !hasMouseMoved) {
     return;
   }
   geometry_ = now;
-  // The mouse has not moved, but the picture moved under it (or the program is new).
-  SDL_Point mouse{0, 0};
-  SDL_GetGlobalMouseState(&mouse.x, &mouse.y);
-  const SDL_Rect inside{now.x, now.y, now.w, now.h};
-  if (SDL_PointInRect(&mouse, &inside)) {
-    UpdatePointerFromMouse(mouse.x - now.x, mouse.y - now.y);
+  lastMouse_ = mouse;
+  if (mouse) {
+    UpdatePointerFromMouse(mouse->x, mouse->y);
   }
+}
+
+WindowBackend::MousePlace WindowBackend::QueryMouse() const {
+  MousePlace place;
+#if defined(PLINKHAVEN_HAS_X11) && defined(SDL_VIDEO_DRIVER_X11)
+  // Asked of the X server itself: SDL's own idea of the mouse's place only
+  // changes with the mouse's motion, not with the window's.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    ::Window root = 0, child = 0;
+    unsigned int mask = 0;
+    XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &place.screen.x, &place.screen.y,
+                  &place.window.x, &place.window.y, &mask);
+    return place;
+  }
+#endif
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&place.screen.x, &place.screen.y);
+  SDL_GetWindowPosition(window_, &x, &y);
+  place.window = {place.screen.x - x, place.screen.y - y};
+  return place;
+}
+
+std::optional<SDL_Point> WindowBackend::MouseInWindow() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const SDL_Rect inside{0, 0, w, h};
+  const MousePlace place = QueryMouse();
+  if (SDL_PointInRect(&place.window, &inside)) {
+    return place.window;
+  }
+  return std::nullopt;
 }
 
 void WindowBackend::HandleEvent(const SDL_Event& event) {
@@ -586,7 +630,11 @@ void WindowBackend::SetFullscreen(bool isOn) {
     SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
     isOwnFullscreen_ = false;
   } else {
+    // SDL puts the mouse at the same place in the window of the new size, which
+    // may be far from where the player left it, or off the window: it goes back.
+    const MousePlace before = QueryMouse();
     SDL_SetWindowFullscreen(window_, isOn ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_WarpMouseGlobal(before.screen.x, before.screen.y);
   }
   isFullscreen_ = isOn;
 }
