@@ -11,6 +11,7 @@
 
 #include "gamewindow.h"
 #include "image.h"
+#include "sound.h"
 #include "sprite.h"
 
 #include <cstdlib>
@@ -209,6 +210,7 @@ void homemenu(wsp::GameWindow* gwd) {
     rumble[channel] = 0;
     rumblecollide[channel] = false;
   }
+  PlaySound(SoundHomeOpen);
 
   for (;;) {
     // A fresh scan: the HOME press that opened the overlay is not new any more.
@@ -244,6 +246,7 @@ void homemenu(wsp::GameWindow* gwd) {
     // a button rumbles once however long the hand stays.
     for (int channel = WPAD_CHAN_0; channel < kRemotes; ++channel) {
       if (isConnected[channel] && !rumblecollide[channel] && IsInHover(pointers[channel])) {
+        PlaySound(SoundHomeButton);
         WPAD_Rumble(channel, 1);
         rumble[channel] = 1;
         rumblecollide[channel] = true;
@@ -259,11 +262,13 @@ void homemenu(wsp::GameWindow* gwd) {
     // is absent; an absent remote presses nothing, so nothing happens then.
     for (const Action& action : actions) {
       if (Ir1->CollidesWith(action.button, false) && IsPressed(WPAD_CHAN_0, kPressButtons)) {
+        PlaySound(SoundHomeLeave);
         action.carryOut();
       }
     }
 
     if (IsClosing()) {
+      PlaySound(SoundHomeClose);
       break;
     }
 

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace host {
 namespace {
@@ -76,8 +77,26 @@ struct VerbRule {
   ArgumentParser parse;
 };
 
+// A word as a message shows it: at most kQuotedBytes of it, bytes that are not
+// printable as \xNN, so that a huge or binary word cannot flood the terminal.
 std::string Quote(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  constexpr size_t kQuotedBytes = 80;
+  std::string quoted = "'";
+  for (const char c : text.substr(0, kQuotedBytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      quoted += c;
+    } else {
+      char escaped[8] = {};
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      quoted += escaped;
+    }
+  }
+  quoted += "'";
+  if (text.size() > kQuotedBytes) {
+    quoted += " (" + std::to_string(text.size()) + " bytes, first " + std::to_string(kQuotedBytes) + " shown)";
+  }
+  return quoted;
 }
 
 bool ParseFloat(std::string_view text, float& value) {
@@ -324,6 +343,11 @@ std::optional<uint32_t> ButtonByName(std::string_view name) {
 ParsedScript ParseScript(std::string_view text, std::string_view name) {
   ParsedScript result;
   result.script.name = std::string(name);
+  // No line that makes an event is shorter than "0 tap A\n": room for the most
+  // events the text can hold, so the list never moves while it grows (pages
+  // that no event reaches are never touched).
+  constexpr size_t kShortestEventLine = 8;
+  result.script.events.reserve(text.size() / kShortestEventLine + 1);
   int lineNumber = 0;
   uint64_t lastFrame = 0;
   int lastFrameLine = 0;
@@ -357,23 +381,40 @@ ParsedScript ParseScript(std::string_view text, std::string_view name) {
 }
 
 ParsedScript LoadScript(const std::string& path) {
+  ParsedScript result;
   FILE* file = __real_fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    ParsedScript result;
     result.error = path + ": cannot read the script";
     return result;
   }
+  const std::string tooLarge =
+      path + ": the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB, the most a script may be";
+  struct stat info {};
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<uint64_t>(info.st_size) > kMaxScriptBytes) {
+    std::fclose(file);
+    result.error = tooLarge;
+    return result;
+  }
+  // Pipes and devices tell no size: read one byte past the limit at most.
   std::string text;
-  char buffer[4096] = {};
+  if (S_ISREG(info.st_mode)) {
+    text.reserve(static_cast<size_t>(info.st_size) + 1);
+  }
+  char buffer[65536] = {};
   size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+  while (text.size() <= kMaxScriptBytes &&
+         (got = std::fread(buffer, 1, std::min(sizeof buffer, kMaxScriptBytes + 1 - text.size()), file)) > 0) {
     text.append(buffer, got);
   }
   const bool isBroken = std::ferror(file) != 0;
   std::fclose(file);
   if (isBroken) {
-    ParsedScript result;
     result.error = path + ": cannot read the script";
+    return result;
+  }
+  if (text.size() > kMaxScriptBytes) {
+    result.error = tooLarge;
     return result;
   }
   return ParseScript(text, path);

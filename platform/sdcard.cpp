@@ -2,11 +2,27 @@
 // game's fopen, rename and remove (reached through the linker's --wrap) on
 // "sd:/..." and on absolute paths without a device land inside that folder;
 // reads of a missing file under the game's data folder fall back to the
-// pictures shipped with the program; writes only ever touch the card folder.
+// pictures shipped with the program (with no card at all, too); writes only ever
+// touch the card folder.
 //
 // A path is resolved by its text: "." and ".." are folded, and a path whose ".."
 // would climb above the card's root is refused (EACCES). Symbolic links inside
-// the card folder are followed as the host does; the card folder is the user's.
+// the card folder are followed for reading as the host does; nothing is ever
+// written through one.
+//
+// What a PC needs that the console's card never did, because other programs and
+// a second copy of the game share the folder:
+// - Only regular files are opened, and opening never blocks: anything else at a
+//   name (a FIFO, a device, a folder) reads as missing and cannot be written.
+// - An open for writing from scratch ("w...") writes a fresh side file, created
+//   exclusively beside the target; its fclose syncs it, renames it over the
+//   target and syncs the folder. From that open to that fclose the target's card
+//   lock is held (flock on "<name>.lock" beside it), so a copy of the game that
+//   opens for writing, reads the file back, merges and writes, never loses what
+//   another copy filed. A failed write, a failed sync or a failed rename leaves
+//   the old file as it was. Side files left by a crash are removed once old.
+// - A file that exists but cannot be read is never written over during the run;
+//   one line on stderr says so. So does one line for each file a save failed.
 // Relative paths and other devices' paths are left alone; "sd:" paths before the
 // card is mounted fail (ENODEV) as they would with no card in the slot.
 #include "host/host.h"
@@ -15,13 +31,23 @@
 
 #include <fat.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -35,12 +61,25 @@ namespace {
 constexpr std::string_view kDevice = "sd:";
 // Where the game keeps its pictures on the card, relative to the card's root.
 constexpr std::string_view kDataFolder = "apps/Plinkhaven/data/";
+// A side file is "<target>.save-" and six letters or digits.
+constexpr std::string_view kSideTag = ".save-";
+constexpr size_t kSideLetters = 6;
+constexpr std::string_view kLockSuffix = ".lock";
+// A save takes milliseconds; a side file this old was left by a crash.
+constexpr std::chrono::seconds kLeftoverAge{600};
+// How long a save waits for another copy of the game to finish its own.
+constexpr std::chrono::milliseconds kLockWait{3000};
+constexpr std::chrono::milliseconds kLockPoll{5};
 
 struct Card {
   std::string folder;
   std::string shipped;
   bool isMounted = false;
   std::optional<uint64_t> failWritesAfter;
+  // Card files seen to exist but not to be readable: never written over.
+  std::set<std::string> unreadable;
+  // Card files whose save failed and was reported.
+  std::set<std::string> failedSaves;
 };
 
 Card card;
@@ -50,9 +89,9 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool IsFile(const std::string& path) {
+bool IsRegularFile(const std::string& path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The path inside the card ("apps/x/y", no leading slash) or nothing when ".."
@@ -85,7 +124,16 @@ std::optional<std::string> FoldInsideCard(std::string_view path) {
   return folded;
 }
 
-enum class Where { AsGiven, OnCard, NoCard, Refused };
+// The shipped copy of a data-folder file, if the program has one.
+std::optional<std::string> ShippedCopy(const std::string& inside) {
+  if (card.shipped.empty() || !inside.starts_with(kDataFolder)) {
+    return std::nullopt;
+  }
+  std::string shipped = card.shipped + "/" + inside.substr(kDataFolder.size());
+  return IsRegularFile(shipped) ? std::optional<std::string>(std::move(shipped)) : std::nullopt;
+}
+
+enum class Where { AsGiven, OnCard, Shipped, NoCard, Refused };
 
 struct Resolved {
   Where where = Where::AsGiven;
@@ -101,18 +149,23 @@ Resolved Resolve(const char* path, bool isForWriting) {
   } else if (text.empty() || text.front() != '/') {
     return {Where::AsGiven, path}; // relative, or another device
   }
+  const std::optional<std::string> inside = FoldInsideCard(text);
   if (!card.isMounted) {
+    // No card folder: the shipped pictures still show, and nothing is kept.
+    if (inside && !isForWriting) {
+      if (std::optional<std::string> shipped = ShippedCopy(*inside)) {
+        return {Where::Shipped, std::move(*shipped)};
+      }
+    }
     return hasDevice ? Resolved{Where::NoCard, {}} : Resolved{Where::AsGiven, path};
   }
-  const std::optional<std::string> inside = FoldInsideCard(text);
   if (!inside) {
     return {Where::Refused, {}};
   }
   std::string onCard = card.folder + "/" + *inside;
-  if (!isForWriting && !card.shipped.empty() && inside->starts_with(kDataFolder) && !IsFile(onCard)) {
-    std::string shipped = card.shipped + "/" + inside->substr(kDataFolder.size());
-    if (IsFile(shipped)) {
-      return {Where::AsGiven, std::move(shipped)};
+  if (!isForWriting && !IsRegularFile(onCard)) {
+    if (std::optional<std::string> shipped = ShippedCopy(*inside)) {
+      return {Where::Shipped, std::move(*shipped)};
     }
   }
   return {Where::OnCard, std::move(onCard)};
@@ -133,63 +186,345 @@ bool IsUsable(const Resolved& resolved) {
 }
 
 bool IsWriteMode(const char* mode) {
-  return mode != nullptr &&
-         (std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr || std::strchr(mode, '+') != nullptr);
+  return std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr || std::strchr(mode, '+') != nullptr;
 }
 
-// A card file whose writes fail after a set number of bytes.
-struct FailingFile {
-  FILE* real = nullptr;
-  uint64_t written = 0;
-  uint64_t limit = 0;
-};
-
-ssize_t FailingRead(void* cookie, char* buffer, size_t size) {
-  auto* file = static_cast<FailingFile*>(cookie);
-  const size_t got = std::fread(buffer, 1, size, file->real);
-  return got == 0 && std::ferror(file->real) ? -1 : static_cast<ssize_t>(got);
+void CloseKeepingErrno(int fd) {
+  const int saved = errno;
+  close(fd);
+  errno = saved;
 }
 
-ssize_t FailingWrite(void* cookie, const char* buffer, size_t size) {
-  auto* file = static_cast<FailingFile*>(cookie);
-  const uint64_t room = file->limit > file->written ? file->limit - file->written : 0;
-  const size_t allowed = room < size ? static_cast<size_t>(room) : size;
-  if (allowed == 0 && size > 0) {
-    errno = ENOSPC;
+// Opens `path` only if it is a regular file, without blocking on a FIFO or a
+// device at that name; the descriptor is blocking again when returned. -1 with
+// errno set otherwise (EISDIR for a folder, ENXIO for anything else).
+int OpenRegular(const std::string& path, int flags, mode_t permissions = 0666) {
+  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, permissions);
+  if (fd < 0) {
     return -1;
   }
-  const size_t put = std::fwrite(buffer, 1, allowed, file->real);
-  std::fflush(file->real);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool isFolder = S_ISDIR(info.st_mode);
+    close(fd);
+    errno = isFolder ? EISDIR : ENXIO;
+    return -1;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    CloseKeepingErrno(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Remembers that a card file exists but cannot be read, and says so once.
+void NoteUnreadable(const std::string& path, int error) {
+  if (card.unreadable.insert(path).second) {
+    std::fprintf(stderr, "plinkhaven: cannot read %s (%s); it is left as it is and nothing is saved over it\n",
+                 path.c_str(), std::strerror(error));
+  }
+}
+
+// Says once for each file that saving it failed; the old file stays as it was.
+void NoteFailedSave(const std::string& target, int error) {
+  if (!card.unreadable.contains(target) && card.failedSaves.insert(target).second) {
+    std::fprintf(stderr, "plinkhaven: cannot save %s (%s); the card keeps the file it had\n", target.c_str(),
+                 std::strerror(error));
+  }
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Makes a rename or removal in `folder` survive a power cut.
+bool SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool isSynced = fsync(fd) == 0;
+  close(fd);
+  return isSynced;
+}
+
+std::string RandomLetters(size_t count) {
+  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::vector<unsigned char> noise(count);
+  if (getrandom(noise.data(), noise.size(), GRND_NONBLOCK) != static_cast<ssize_t>(noise.size())) {
+    // Only uniqueness matters, and O_EXCL guarantees it: any varying source will do.
+    static uint64_t counter = 0;
+    uint64_t mix = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15u ^
+                   static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^ ++counter;
+    for (unsigned char& byte : noise) {
+      byte = static_cast<unsigned char>(mix);
+      mix = mix * 6364136223846793005u + 1442695040888963407u;
+      mix ^= mix >> 29;
+    }
+  }
+  std::string letters;
+  for (const unsigned char byte : noise) {
+    letters += kLetters[byte % kLetters.size()];
+  }
+  return letters;
+}
+
+bool IsSideFileName(std::string_view name, std::string_view target) {
+  if (name.size() != target.size() + kSideTag.size() + kSideLetters || !name.starts_with(target) ||
+      name.substr(target.size(), kSideTag.size()) != kSideTag) {
+    return false;
+  }
+  for (const char c : name.substr(target.size() + kSideTag.size())) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes side files of `target` that a crashed save of this user left long ago.
+// Only plain files by that exact pattern go; anything else at such a name stays.
+void RemoveOldSideFiles(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string name = NameOf(target);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  const time_t now = std::time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsSideFileName(entry->d_name, name)) {
+      continue;
+    }
+    struct stat info {};
+    if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == geteuid() && now - info.st_mtime > kLeftoverAge.count()) {
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+  }
+  closedir(dir);
+}
+
+// The card lock of `target`: a descriptor holding flock on "<target>.lock", or
+// -1 when the lock cannot be had (no lock file possible, or another program
+// holds it past the wait). A save goes on without it: the file is still
+// replaced whole, only a merge with a copy saving at that very moment may miss.
+int LockTarget(const std::string& target) {
+  const std::string path = target + std::string(kLockSuffix);
+  const int fd = OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    return -1;
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp) {
+      std::fprintf(stderr, "plinkhaven: %s is held by another program; saving without waiting for it\n", path.c_str());
+      close(fd);
+      return -1;
+    }
+    std::this_thread::sleep_for(kLockPoll);
+  }
+  return fd;
+}
+
+// A card file open for writing. With a side file, the target is replaced at close.
+struct CardFile {
+  int fd = -1;
+  int lockFd = -1;
+  std::string side;   // empty: written in place
+  std::string target; // what the side file replaces
+  bool hasFailed = false;
+  std::optional<uint64_t> writeLimit; // injected failure: bytes allowed in all
+  uint64_t written = 0;
+};
+
+ssize_t CardRead(void* cookie, char* buffer, size_t size) {
+  auto* file = static_cast<CardFile*>(cookie);
+  ssize_t got = 0;
+  do {
+    got = read(file->fd, buffer, size);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+ssize_t CardWrite(void* cookie, const char* buffer, size_t size) {
+  auto* file = static_cast<CardFile*>(cookie);
+  size_t allowed = size;
+  if (file->writeLimit) {
+    const uint64_t room = *file->writeLimit > file->written ? *file->writeLimit - file->written : 0;
+    allowed = room < size ? static_cast<size_t>(room) : size;
+    if (allowed < size) {
+      // The card is full from here on: this file is not the one the game meant.
+      file->hasFailed = true;
+    }
+    if (allowed == 0 && size > 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  size_t put = 0;
+  while (put < allowed) {
+    const ssize_t n = write(file->fd, buffer + put, allowed - put);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      file->hasFailed = true;
+      return put > 0 ? static_cast<ssize_t>(put) : -1;
+    }
+    put += static_cast<size_t>(n);
+  }
   file->written += put;
   return static_cast<ssize_t>(put);
 }
 
-int FailingSeek(void* cookie, off64_t* offset, int whence) {
-  auto* file = static_cast<FailingFile*>(cookie);
-  if (fseeko(file->real, *offset, whence) != 0) {
+int CardSeek(void* cookie, off64_t* offset, int whence) {
+  auto* file = static_cast<CardFile*>(cookie);
+  const off64_t at = lseek64(file->fd, *offset, whence);
+  if (at < 0) {
     return -1;
   }
-  *offset = ftello(file->real);
+  *offset = at;
   return 0;
 }
 
-int FailingClose(void* cookie) {
-  auto* file = static_cast<FailingFile*>(cookie);
-  const int result = std::fclose(file->real);
+// Commits a side file over its target: synced, renamed, folder synced. 0, or -1 with errno.
+int CardClose(void* cookie) {
+  auto* file = static_cast<CardFile*>(cookie);
+  int error = file->hasFailed ? EIO : 0;
+  if (!file->side.empty() && error == 0 && card.unreadable.contains(file->target)) {
+    // The target turned out unreadable during this save (a read open noted it): keep it.
+    error = EACCES;
+  }
+  if (!file->side.empty() && error == 0 && fsync(file->fd) != 0) {
+    error = errno;
+  }
+  if (close(file->fd) != 0 && error == 0) {
+    error = errno;
+  }
+  if (!file->side.empty()) {
+    if (error == 0 && __real_rename(file->side.c_str(), file->target.c_str()) != 0) {
+      error = errno;
+    }
+    if (error == 0) {
+      SyncFolder(FolderOf(file->target));
+    } else {
+      unlink(file->side.c_str());
+      NoteFailedSave(file->target, error);
+    }
+  }
+  if (file->lockFd >= 0) {
+    close(file->lockFd);
+  }
   delete file;
-  return result;
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return 0;
 }
 
-FILE* OpenFailing(FILE* real, const char* mode, uint64_t limit) {
-  auto* file = new FailingFile{real, 0, limit};
-  FILE* wrapped = fopencookie(file, mode, {FailingRead, FailingWrite, FailingSeek, FailingClose});
-  if (wrapped == nullptr) {
-    std::fclose(real);
+FILE* WrapCardFile(CardFile* file, const char* mode) {
+  FILE* stream = fopencookie(file, mode, {CardRead, CardWrite, CardSeek, CardClose});
+  if (stream == nullptr) {
+    const int error = errno;
+    close(file->fd);
+    if (!file->side.empty()) {
+      unlink(file->side.c_str());
+    }
+    if (file->lockFd >= 0) {
+      close(file->lockFd);
+    }
+    delete file;
+    errno = error;
+    return nullptr;
+  }
+  if (file->writeLimit) {
+    // Unbuffered, so that fwrite's own count shows where the card failed.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+  }
+  return stream;
+}
+
+// "w" modes: a fresh side file that replaces `target` at fclose, under its lock.
+FILE* OpenReplacing(const std::string& target, const char* mode) {
+  if (card.unreadable.contains(target)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  struct stat info {};
+  if (lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    // A folder, a FIFO or a device is not ours to replace.
+    NoteFailedSave(target, S_ISDIR(info.st_mode) ? EISDIR : ENXIO);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+    return nullptr;
+  }
+  auto* file = new CardFile;
+  file->target = target;
+  file->writeLimit = card.failWritesAfter;
+  file->lockFd = LockTarget(target);
+  RemoveOldSideFiles(target);
+  const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
+  constexpr int kTries = 100;
+  for (int attempt = 0; attempt < kTries && file->fd < 0; ++attempt) {
+    file->side = target + std::string(kSideTag) + RandomLetters(kSideLetters);
+    file->fd = open(file->side.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (file->fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (file->fd < 0) {
+    const int error = errno;
+    if (file->lockFd >= 0) {
+      close(file->lockFd);
+    }
+    delete file;
+    NoteFailedSave(target, error);
+    errno = error;
+    return nullptr;
+  }
+  return WrapCardFile(file, mode);
+}
+
+// "r+" and "a" modes: written in place, never through a symbolic link.
+FILE* OpenInPlace(const std::string& path, const char* mode) {
+  const bool isAppend = std::strchr(mode, 'a') != nullptr;
+  const bool isReadToo = std::strchr(mode, '+') != nullptr;
+  int flags = O_NOFOLLOW | (isReadToo ? O_RDWR : O_WRONLY);
+  if (isAppend) {
+    flags |= O_APPEND | O_CREAT;
+  }
+  auto* file = new CardFile;
+  file->writeLimit = card.failWritesAfter;
+  file->fd = OpenRegular(path, flags);
+  if (file->fd < 0) {
     delete file;
     return nullptr;
   }
-  std::setvbuf(wrapped, nullptr, _IONBF, 0);
-  return wrapped;
+  return WrapCardFile(file, mode);
+}
+
+// Reads: regular files only, never blocking.
+FILE* OpenForReading(const Resolved& resolved, const char* mode) {
+  const int fd = OpenRegular(resolved.path, O_RDONLY);
+  if (fd < 0) {
+    if (resolved.where == Where::OnCard && errno != ENOENT && errno != ENOTDIR && errno != EISDIR && errno != ENXIO) {
+      NoteUnreadable(resolved.path, errno);
+    }
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, mode);
+  if (file == nullptr) {
+    CloseKeepingErrno(fd);
+  }
+  return file;
 }
 
 } // namespace
@@ -201,6 +536,8 @@ void SetCardFolder(const std::string& folder) {
   while (card.folder.size() > 1 && card.folder.back() == '/') {
     card.folder.pop_back();
   }
+  card.unreadable.clear();
+  card.failedSaves.clear();
 }
 
 void SetShippedDataFolder(const std::string& shipped) {
@@ -217,6 +554,8 @@ bool IsCardMounted() {
 
 void UnmountCard() {
   card.isMounted = false;
+  card.unreadable.clear();
+  card.failedSaves.clear();
 }
 
 void SetFailWritesAfter(uint64_t bytes) {
@@ -254,11 +593,17 @@ extern "C" FILE* __wrap_fopen(const char* path, const char* mode) {
   if (!IsUsable(resolved)) {
     return nullptr;
   }
-  FILE* file = __real_fopen(resolved.path.c_str(), mode);
-  if (file != nullptr && isForWriting && resolved.where == Where::OnCard && card.failWritesAfter) {
-    return OpenFailing(file, mode, *card.failWritesAfter);
+  switch (resolved.where) {
+  case Where::OnCard:
+    if (!isForWriting) {
+      return OpenForReading(resolved, mode);
+    }
+    return mode[0] == 'w' ? OpenReplacing(resolved.path, mode) : OpenInPlace(resolved.path, mode);
+  case Where::Shipped:
+    return OpenForReading(resolved, mode);
+  default:
+    return __real_fopen(resolved.path.c_str(), mode);
   }
-  return file;
 }
 
 extern "C" int __wrap_rename(const char* from, const char* to) {

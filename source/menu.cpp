@@ -8,6 +8,7 @@
 
 #include "ftColor.h"
 #include "hbmenuhead.h"
+#include "sound.h"
 
 #include "font_ttf.h"
 
@@ -229,13 +230,19 @@ void Menu(wsp::GameWindow* gwd) {
 
     if (WPAD_ButtonsDown(0) & WPAD_BUTTON_B) {
       // Every arrow under the crosshair counts, each independently.
+      bool hasStepped = false;
       for (int i = 0; i < 12; i++) {
         if (IsAimOn(Arrow[i])) {
           *kRowValues[i % 6] += i < 6 ? -1 : 1;
+          hasStepped = true;
         }
+      }
+      if (hasStepped) {
+        PlaySound(SoundMenuStep);
       }
     }
     if ((WPAD_ButtonsDown(0) & WPAD_BUTTON_B) && IsAimOn(Start)) {
+      PlaySound(SoundMenuStart);
       // A press that also stepped a setting must not hand main a value out of range.
       WrapSettings();
       return;

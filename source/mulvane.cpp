@@ -13,6 +13,7 @@
 
 #include "hbmenuhead.h"
 #include "mainhead.h"
+#include "sound.h"
 #include "universalhead.h"
 
 wsp::Image* good1 = new wsp::Image();
@@ -102,10 +103,15 @@ void LoadCutOutPictures() {
 } // namespace
 
 void CheckForRemainingBadGuys() {
+  bool hasEscaped = false;
   for (int k = 0; k < 3; ++k) {
     if (alive[k] && IsBad(CutOut(k))) {
       Ghealth -= 1;
+      hasEscaped = true;
     }
+  }
+  if (hasEscaped) {
+    PlaySound(SoundAlleyEscape);
   }
 }
 
@@ -145,9 +151,11 @@ void HCheckForHit(wsp::Sprite* Aim) {
       alive[k] = false;
       if (IsGood(cutOut)) {
         Ghealth -= 1;
+        PlaySound(SoundAlleyGoodHit);
       }
       if (IsBad(cutOut)) {
         Gscore += 1;
+        PlaySound(SoundAlleyBadHit);
       }
       isHit = true;
     }
@@ -200,6 +208,7 @@ int mulvanesnewalley(wsp::Sprite* Aim, wsp::Sprite* Health, wsp::Sprite* Backgro
     DrawHealth(Health, Ghealth);
 
     if (WPAD_ButtonsDown(0) & WPAD_BUTTON_PLUS) {
+      PlaySound(SoundEndPlus);
       break;
     }
     if (WPAD_ButtonsDown(0) & WPAD_BUTTON_HOME) {
@@ -207,6 +216,7 @@ int mulvanesnewalley(wsp::Sprite* Aim, wsp::Sprite* Health, wsp::Sprite* Backgro
     }
     // Read again: after the home menu this is the state of its last scan.
     if (WPAD_ButtonsDown(0) & WPAD_BUTTON_B) {
+      PlaySound(SoundShot);
       HCheckForHit(Aim);
     }
 
@@ -218,6 +228,7 @@ int mulvanesnewalley(wsp::Sprite* Aim, wsp::Sprite* Health, wsp::Sprite* Backgro
     }
 
     if (gametime > maxtime) {
+      PlaySound(SoundEndTime);
       break;
     }
     if (maxtime > 0) {
@@ -225,6 +236,7 @@ int mulvanesnewalley(wsp::Sprite* Aim, wsp::Sprite* Health, wsp::Sprite* Backgro
     }
     curalleytime += 1;
     if (Ghealth < 1) {
+      PlaySound(SoundEndHealth);
       break;
     }
     gwd->Flush();

@@ -16,6 +16,7 @@
 
 #include "hbmenuhead.h"
 #include "mainhead.h"
+#include "sound.h"
 #include "universalhead.h"
 
 wsp::Image* ship = new wsp::Image();
@@ -387,6 +388,7 @@ void UpdateEBullets() {
     EShot[i]->Draw(0, 0);
     if (EShot[i]->CollidesWith(Ship, false)) {
       GHealth -= 1;
+      PlaySound(SoundShipHit);
       Esalive[i] = false;
       bullettrack[bulletfrom[i]] = 0;
     } else if (hasLeftScreen) {
@@ -416,6 +418,7 @@ void ShootFromShip() {
       bulletX[k] = ShipX + static_cast<int>(Ship->GetWidth() / 2) - 3;
       bulletY[k] = ShipY;
       bulletalive[k] = true;
+      PlaySound(SoundShipGun);
       return;
     }
   }
@@ -442,6 +445,7 @@ void MoveBullets() {
       if (Ealive[i] && Shot[k]->CollidesWith(EShip[i], false)) {
         Ealive[i] = false;
         GScore += 1;
+        PlaySound(SoundEnemyDown);
         bulletalive[k] = false;
         if (IsDiving(i)) {
           track -= 1;
@@ -456,6 +460,7 @@ void CrossHairCheckForHit(wsp::Sprite* Aim) {
   for (int i = 0; i < kEnemies; ++i) {
     if (Ealive[i] && Aim->CollidesWith(EShip[i], false)) {
       GScore += 1;
+      PlaySound(SoundEnemyDown);
       Ealive[i] = false;
       if (IsDiving(i)) {
         track -= 1;
@@ -467,12 +472,17 @@ void CrossHairCheckForHit(wsp::Sprite* Aim) {
       break;
     }
   }
+  bool hasShotDown = false;
   for (int i = 0; i < kEnemyShots; ++i) {
     if (Esalive[i] && Aim->CollidesWith(EShot[i], false)) {
       GScore += 2;
       Esalive[i] = false;
       bullettrack[bulletfrom[i]] = 0;
+      hasShotDown = true;
     }
+  }
+  if (hasShotDown) {
+    PlaySound(SoundEnemyShotDown);
   }
 }
 
@@ -537,15 +547,18 @@ int shooter(wsp::Sprite* Aim, wsp::Sprite* Health, wsp::Sprite* Background, int 
       ShootFromShip();
     }
     if (pressed & WPAD_BUTTON_B) {
+      PlaySound(SoundShot);
       CrossHairCheckForHit(Aim);
     }
     if (pressed & (WPAD_BUTTON_PLUS | WPAD_CLASSIC_BUTTON_PLUS)) {
+      PlaySound(SoundEndPlus);
       return EndGame();
     }
     if (pressed & (WPAD_BUTTON_HOME | WPAD_CLASSIC_BUTTON_HOME)) {
       homemenu(gwd);
     }
     if (GHealth <= 0) {
+      PlaySound(SoundEndHealth);
       return EndGame();
     }
 
@@ -558,6 +571,7 @@ int shooter(wsp::Sprite* Aim, wsp::Sprite* Health, wsp::Sprite* Background, int 
     }
 
     if (gametime2 > maxtime) {
+      PlaySound(SoundEndTime);
       return EndGame();
     }
     if (maxtime > 0) {

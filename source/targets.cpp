@@ -6,6 +6,7 @@
 #include "mainhead.h"
 
 #include "hbmenuhead.h"
+#include "sound.h"
 
 #include <wiiuse/wpad.h>
 
@@ -70,12 +71,15 @@ void TargetGames(wsp::GameWindow* gwd) {
       homemenu(gwd);
     }
     if (WPAD_ButtonsDown(0) & WPAD_BUTTON_PLUS) {
+      PlaySound(SoundEndPlus);
       break;
     }
     UpdateCrosshair(Aim);
     if (WPAD_ButtonsDown(0) & WPAD_BUTTON_B) {
+      PlaySound(SoundShot);
       if (!CheckForHit()) {
         health -= 1;
+        PlaySound(SoundMiss);
       }
     }
     if (rumblecounter == kRumbleStop) {
@@ -87,8 +91,13 @@ void TargetGames(wsp::GameWindow* gwd) {
     if (maxtime > 0) {
       timeing += 1;
     }
+    // Decided before the flush so that the end is heard in the frame that caused it.
+    const bool isOver = health == 0 || timeing > maxtime;
+    if (isOver) {
+      PlaySound(health == 0 ? SoundEndHealth : SoundEndTime);
+    }
     gwd->Flush();
-    if (health == 0 || timeing > maxtime) {
+    if (isOver) {
       break;
     }
   }
@@ -101,6 +110,7 @@ bool CheckForHit() {
     if (Aim->CollidesWith(Target[i], false) && talive[i]) {
       talive[i] = false;
       score += 1;
+      PlaySound(SoundHit);
       if (rumble == 1) {
         WPAD_Rumble(0, 1);
         rumblecounter = 1;

@@ -3,7 +3,10 @@
 //
 // Decoding uses libpng with its default error and warning handlers; a decoder
 // error longjmps back into Image::_Decode, which therefore keeps its state in
-// volatile locals and holds no objects with destructors. Main thread only.
+// volatile locals and holds no objects with destructors. So does the quiet stop
+// after the last row: whatever a file holds past it (the end of the compressed
+// stream, or gigabytes that inflate from a few kilobytes) is never read.
+// Main thread only.
 #include "image.h"
 
 #include <cstdio>
@@ -43,6 +46,31 @@ u8* AllocatePixelStore(u32 width, u32 height) {
   return static_cast<u8*>(aligned_alloc(32, bytes));
 }
 
+// Ancillary chunks the conversion has no use for; with unknown chunks they are
+// skipped unread, so none can make the decoder allocate or inflate.
+constexpr char kSkippedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0"
+                                  "tEXt\0tIME\0zTXt";
+constexpr int kSkippedChunkCount = sizeof kSkippedChunks / 5; // each name is 4 letters and a zero
+// What one chunk may make the decoder allocate (a palette needs 768 bytes).
+constexpr png_alloc_size_t kMaxChunkBytes = 64 * 1024;
+// Compressed image data read at a time (libpng's default is 8 KiB).
+constexpr size_t kImageDataRead = 1024;
+
+// Rows the decoder delivers for a picture: every row once, or for an interlaced
+// one the rows of each of the seven passes that has pixels at all.
+u32 DecodedRowCount(u32 width, u32 height, bool isInterlaced) {
+  if (!isInterlaced) {
+    return height;
+  }
+  u32 rows = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    if (PNG_PASS_COLS(width, pass) != 0) {
+      rows += PNG_PASS_ROWS(height, pass);
+    }
+  }
+  return rows;
+}
+
 void FreeRows(png_bytep* rows, u32 count) {
   if (rows == nullptr) {
     return;
@@ -61,7 +89,43 @@ struct Image::DecodeSource {
   bool isLengthKnown;        // whether `length` bounds the stream
   u32 length;
   u32 pos;
+  u32 rowsLeft = 0;         // rows still to come from the decoder
+  bool areRowsDone = false; // every row is decoded: nothing more is read
+  bool hasAlpha = false;    // rows arrive as alpha-first RGBA, else RGB
 };
+
+namespace {
+
+// Reads from a file or a stream of known length; once every row is decoded, a
+// further read ends the decode at once, successfully.
+void ReadSource(png_structp reader, png_bytep data, png_size_t length) {
+  auto* source = static_cast<Image::DecodeSource*>(png_get_io_ptr(reader));
+  if (source->areRowsDone) {
+    png_longjmp(reader, 1);
+  }
+  if (source->file != nullptr) {
+    if (fread(data, 1, length, source->file) != length) {
+      png_error(reader, "Read Error");
+    }
+    return;
+  }
+  // A read past the end of a stream of known length is a decoder error.
+  if (length > source->length - source->pos) {
+    png_error(reader, "PNG stream ends early");
+  }
+  memcpy(data, source->data + source->pos, length);
+  source->pos += static_cast<u32>(length);
+}
+
+// Sees every decoded row before it is stored; changes nothing.
+void CountRow(png_structp reader, png_row_infop, png_bytep) {
+  auto* source = static_cast<Image::DecodeSource*>(png_get_user_transform_ptr(reader));
+  if (source->rowsLeft > 0 && --source->rowsLeft == 0) {
+    source->areRowsDone = true;
+  }
+}
+
+} // namespace
 
 Image::Image() : _pixels(nullptr), _width(0), _height(0), _initialized(false), _texObj{} {}
 
@@ -99,6 +163,13 @@ IMG_LOAD_ERROR Image::LoadImage(const unsigned char* path, IMG_LOAD_TYPE loadtyp
   if (fp == nullptr) {
     return IMG_LOAD_ERROR_NOT_FOUND;
   }
+  // Too large to be a picture, or of no size that can be told: refused unread.
+  const bool isSizeKnown = fseek(fp, 0, SEEK_END) == 0;
+  const long fileBytes = isSizeKnown ? ftell(fp) : -1;
+  if (fileBytes < 0 || static_cast<unsigned long>(fileBytes) > kMaxFileBytes || fseek(fp, 0, SEEK_SET) != 0) {
+    fclose(fp);
+    return IMG_LOAD_ERROR_PNG_FAIL;
+  }
   png_byte header[kSignatureBytes] = {};
   if (fread(header, 1, kSignatureBytes, fp) < kSignatureBytes || png_sig_cmp(header, 0, kSignatureBytes) != 0) {
     fclose(fp);
@@ -120,6 +191,9 @@ IMG_LOAD_ERROR Image::LoadImage(const unsigned char* buffer, u32 length) {
   if (length < kSignatureBytes || png_sig_cmp(buffer, 0, kSignatureBytes) != 0) {
     return IMG_LOAD_ERROR_INV_PNG;
   }
+  if (length > kMaxFileBytes) {
+    return IMG_LOAD_ERROR_PNG_FAIL;
+  }
   DecodeSource source{nullptr, buffer, true, length, 0};
   return _DecodeWithNewDecoder(source);
 }
@@ -131,6 +205,14 @@ IMG_LOAD_ERROR Image::_DecodeWithNewDecoder(DecodeSource& source) {
     png_destroy_read_struct(&png_ptr, nullptr, nullptr);
     return IMG_LOAD_ERROR_PNG_FAIL;
   }
+  png_set_user_limits(png_ptr, kMaxSide, kMaxSide);
+  png_set_chunk_malloc_max(png_ptr, kMaxChunkBytes);
+  // Small reads of image data: what the last one brings in past the last row
+  // is all that is ever inflated for nothing.
+  png_set_compression_buffer_size(png_ptr, kImageDataRead);
+  png_set_keep_unknown_chunks(png_ptr, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png_ptr, PNG_HANDLE_CHUNK_NEVER, reinterpret_cast<png_const_bytep>(kSkippedChunks),
+                              kSkippedChunkCount);
   const IMG_LOAD_ERROR result = _Decode(png_ptr, info_ptr, source);
   png_destroy_read_struct(&png_ptr, &info_ptr, nullptr);
   return result;
@@ -142,23 +224,19 @@ IMG_LOAD_ERROR Image::_Decode(png_structp png_ptr, png_infop info_ptr, DecodeSou
   volatile u32 rowCount = 0;
 
   if (setjmp(png_jmpbuf(png_ptr))) {
+    if (source.areRowsDone) {
+      // Stopped on purpose: every row is in.
+      return _TakeRows(rows, rowCount, source.hasAlpha);
+    }
     FreeRows(rows, rowCount);
     return IMG_LOAD_ERROR_PNG_FAIL;
   }
 
-  if (source.file != nullptr) {
-    png_init_io(png_ptr, source.file);
-    png_set_sig_bytes(png_ptr, kSignatureBytes);
-  } else if (source.isLengthKnown) {
-    // A read past the end of a stream of known length is a decoder error.
-    png_set_read_fn(png_ptr, &source, [](png_structp reader, png_bytep data, png_size_t length) {
-      auto* stream = static_cast<DecodeSource*>(png_get_io_ptr(reader));
-      if (length > stream->length - stream->pos) {
-        png_error(reader, "PNG stream ends early");
-      }
-      memcpy(data, stream->data + stream->pos, length);
-      stream->pos += static_cast<u32>(length);
-    });
+  if (source.file != nullptr || source.isLengthKnown) {
+    png_set_read_fn(png_ptr, &source, ReadSource);
+    if (source.file != nullptr) {
+      png_set_sig_bytes(png_ptr, kSignatureBytes);
+    }
   } else {
     __image_load_pos = 0;
     png_set_read_fn(png_ptr, const_cast<unsigned char*>(source.data), __image_load_buffer);
@@ -193,8 +271,14 @@ IMG_LOAD_ERROR Image::_Decode(png_structp png_ptr, png_infop info_ptr, DecodeSou
     png_set_tRNS_to_alpha(png_ptr);
   }
   const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || hasTransparencyData;
+  source.hasAlpha = hasAlpha;
   if (hasAlpha) {
     png_set_swap_alpha(png_ptr);
+  }
+  if (source.file != nullptr || source.isLengthKnown) {
+    source.rowsLeft = DecodedRowCount(_width, _height, png_get_interlace_type(png_ptr, info_ptr) != PNG_INTERLACE_NONE);
+    png_set_read_user_transform_fn(png_ptr, CountRow);
+    png_set_user_transform_info(png_ptr, &source, 0, 0);
   }
   png_read_update_info(png_ptr, info_ptr);
 
@@ -217,7 +301,10 @@ IMG_LOAD_ERROR Image::_Decode(png_structp png_ptr, png_infop info_ptr, DecodeSou
   }
 
   png_read_image(png_ptr, rows);
+  return _TakeRows(rows, rowCount, hasAlpha);
+}
 
+IMG_LOAD_ERROR Image::_TakeRows(png_bytep* rows, u32 rowCount, bool hasAlpha) {
   free(_pixels);
   _pixels = AllocatePixelStore(_width, _height);
   if (_pixels == nullptr) {

@@ -5,6 +5,9 @@
 // in 4x4 tiles of 64 bytes: per tile 16 (alpha, red) pairs, then 16 (green, blue)
 // pairs, pixels row by row. Sides are multiples of 4 and at most kMaxSide (the
 // console's texture limit), which also keeps every size product in 32 bits.
+// A hostile file costs little: files and streams are bounded (kMaxFileBytes),
+// the decoder skips the chunks a picture does not need and caps what one chunk
+// may allocate, and it stops reading once the last row is decoded.
 // Depends on libpng and the console headers. Main thread only: the read position
 // of the length-less memory load and the binding memory are process-wide.
 #pragma once
@@ -38,6 +41,10 @@ class Image {
 public:
   // The largest width or height a picture may have, in pixels.
   static constexpr u32 kMaxSide = 1024;
+  // The largest PNG file or length-given stream that is decoded at all: twice
+  // the largest picture stored without compression. A larger one is refused
+  // (IMG_LOAD_ERROR_PNG_FAIL) before any of it is read.
+  static constexpr u32 kMaxFileBytes = 8u << 20;
 
   // An empty image.
   Image();
@@ -78,16 +85,21 @@ protected:
 
   u8* _pixels;
 
+public:
+  // Where the decoder takes its bytes from (a file, or a stream with or without
+  // length), and how far it got; known to the loader's callbacks only.
+  struct DecodeSource;
+
 private:
   // Fills _pixels from decoded rows (RGB or alpha-first RGBA), then _Flush().
   void _ConvertTexture(png_byte color_type, png_bytep* row_pointers);
-  // Where the decoder takes its bytes from (a file, or a stream with or without length).
-  struct DecodeSource;
   // The decoding steps shared by every source, from attaching the input to the
   // filled pixel store; releases nothing it did not allocate itself.
   // Creates a decoder for one load, decodes `source` with it and releases it.
   IMG_LOAD_ERROR _DecodeWithNewDecoder(DecodeSource& source);
   IMG_LOAD_ERROR _Decode(png_structp png_ptr, png_infop info_ptr, DecodeSource& source);
+  // Turns the decoded rows into the picture and frees them.
+  IMG_LOAD_ERROR _TakeRows(png_bytep* rows, u32 rowCount, bool hasAlpha);
 
   u32 _width;
   u32 _height;

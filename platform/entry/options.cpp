@@ -47,7 +47,7 @@ std::string NeedsFolder(std::string_view value, std::string& into) {
 
 constexpr int kMaxScale = 8;
 
-const std::array<OptionRule, 12> kOptions{{
+const std::array<OptionRule, 15> kOptions{{
     {"--sd", "DIR", "folder that stands in for the SD card (default: per-user folder)",
      [](std::string_view v, HostOptions& o) { return NeedsFolder(v, o.sdFolder); }},
     {"--headless", "", "run without a window: no pacing, input from --script",
@@ -110,6 +110,25 @@ const std::array<OptionRule, 12> kOptions{{
          }
        }
        return "needs nunchuk, classic or none, got '" + std::string(v) + "'";
+     }},
+    {"--mute", "", "start with the sound off (M toggles it in the window)",
+     [](std::string_view, HostOptions& o) {
+       o.isMuted = true;
+       return std::string{};
+     }},
+    {"--volume", "N", "sound volume from 0 to 100 (default 80)",
+     [](std::string_view v, HostOptions& o) {
+       return ParseWhole(v, o.volume) && o.volume >= 0 && o.volume <= 100
+                  ? std::string{}
+                  : "needs a whole number from 0 to 100, got '" + std::string(v) + "'";
+     }},
+    {"--sound-log", "FILE", "write one line FRAME NAME per sound played to FILE (also headless)",
+     [](std::string_view v, HostOptions& o) {
+       if (v.empty()) {
+         return std::string("needs a file");
+       }
+       o.soundLogFile = std::string(v);
+       return std::string{};
      }},
     {"--help", "", "show this text",
      [](std::string_view, HostOptions& o) {

@@ -5,6 +5,7 @@
 #include "host/entry.h"
 #include "host/headless.h"
 #include "host/script.h"
+#include "host/voice.h"
 
 #include <wiiuse/wpad.h>
 
@@ -137,7 +138,11 @@ private:
 std::string SetUpCard(const HostOptions& options) {
   if (!options.sdFolder.empty()) {
     std::error_code error;
-    if (!fs::is_directory(options.sdFolder, error)) {
+    const fs::file_status status = fs::status(options.sdFolder, error);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+      return "--sd: '" + options.sdFolder + "' is not a folder";
+    }
+    if (!fs::is_directory(status)) {
       return "--sd: no such folder '" + options.sdFolder + "'";
     }
     SetCardFolder(fs::absolute(options.sdFolder, error).string());
@@ -147,8 +152,8 @@ std::string SetUpCard(const HostOptions& options) {
   std::error_code error;
   if (card.empty() || (fs::create_directories(card / "apps" / "Plinkhaven" / "data", error), error)) {
     // Like a console without a card: the game runs and keeps no scores.
-    std::fprintf(stderr, "%s: no card folder (%s); scores will not be kept\n", kProgram,
-                 card.empty() ? "HOME is not set" : error.message().c_str());
+    std::fprintf(stderr, "%s: no card folder (%s); playing with the shipped pictures, scores will not be kept\n",
+                 kProgram, card.empty() ? "HOME is not set" : (card.string() + ": " + error.message()).c_str());
     return {};
   }
   SetCardFolder(card.string());
@@ -185,6 +190,14 @@ int RunHost(int argc, char** argv, GameMain game) {
     return Fail(error);
   }
   SetShippedDataFolder(ShippedDataFolder().string());
+  if (!options.soundLogFile.empty()) {
+    if (std::string error; !OpenSoundLog(options.soundLogFile, error)) {
+      return Fail("--sound-log: " + error);
+    }
+  }
+  // Before the backend: a window's audio starts at this level.
+  SetSoundVolume(options.volume);
+  SetMuted(options.isMuted);
 
   std::unique_ptr<Backend> backend;
   if (options.isHeadless) {
@@ -239,6 +252,7 @@ int RunHost(int argc, char** argv, GameMain game) {
   char* gameArgv[] = {argc > 0 ? argv[0] : const_cast<char*>(kProgram), nullptr};
   const int status = game(1, gameArgv);
   SetBackend(nullptr);
+  CloseSoundLog();
   return status;
 }
 

@@ -1,14 +1,16 @@
 // The window backend: shows the console's framebuffer in an SDL2 window, turns
 // mouse, keyboard and gamepads into remote 1, rumbles gamepads, paces frames to
 // the console's 59.94 Hz, pauses while the window has no focus, takes F12
-// screenshots. Recording the input is the entry's, around any backend.
+// screenshots, plays the game's sounds (M mutes). Recording the input is the entry's, around any backend.
 //
 // Depends on SDL2, host/host.h and host/entry.h. The game and the
 // engine never see any of it.
+#include "sdl_audio.h"
 #include "window_map.h"
 
 #include "host/entry.h"
 #include "host/host.h"
+#include "host/voice.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -88,6 +90,8 @@ private:
   }
   void OpenPad(int deviceIndex);
   int AttachmentNow() const;
+  void OpenVoices();
+  void ShowSoundState();
 
   HostOptions options_;
   std::optional<int> attachment_; // none: a Nunchuk while a gamepad is connected
@@ -95,6 +99,7 @@ private:
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_GameController* pad_ = nullptr;
+  std::unique_ptr<SdlVoiceOutput> voices_; // none: no audio device, the game plays on silently
   std::vector<uint8_t> picture_ = std::vector<uint8_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
   bool hasPicture_ = false;
   bool hasFocus_ = true;
@@ -187,6 +192,7 @@ bool WindowBackend::Open(std::string& error) {
   if (options_.isFullscreen) {
     SetFullscreen(true);
   }
+  OpenVoices();
   ShowPicture(false);
   return true;
 }
@@ -277,7 +283,27 @@ window::Borders WindowBackend::WaitForBorders() {
   return {};
 }
 
+void WindowBackend::OpenVoices() {
+  std::string error;
+  voices_ = SdlVoiceOutput::Open(error);
+  if (voices_ == nullptr) {
+    std::fprintf(stderr, "plinkhaven: no sound (%s); playing on without it\n", error.c_str());
+  } else {
+    SetVoiceOutput(voices_.get());
+  }
+  ShowSoundState();
+}
+
+// The title bar says when the game is muted; the picture itself stays the game's.
+void WindowBackend::ShowSoundState() {
+  SDL_SetWindowTitle(window_, IsMuted() ? "Plinkhaven (muted: M)" : "Plinkhaven");
+}
+
 void WindowBackend::Close() {
+  if (voices_ != nullptr) {
+    SetVoiceOutput(nullptr);
+    voices_.reset();
+  }
   if (pad_ != nullptr) {
     SDL_GameControllerClose(pad_);
     pad_ = nullptr;
@@ -406,6 +432,11 @@ void WindowBackend::HandleEvent(const SDL_Event& event) {
     } else if (key == SDLK_F12) {
       if (event.key.repeat == 0) {
         SaveScreenshot();
+      }
+    } else if (key == SDLK_m) {
+      if (event.key.repeat == 0) {
+        ToggleMute();
+        ShowSoundState();
       }
     } else if (key == SDLK_q) {
       rollPerFrame_ = -kRollStepKey;

@@ -161,6 +161,7 @@ const char* ControlsHelp() {
          "                      left stick and shoulders the Nunchuk's stick, C and Z,\n"
          "                      D-pad the cross, Start or Guide HOME, Back PLUS\n"
          "  F11, Alt+Enter      fullscreen          F12                  screenshot\n"
+         "  M                   sound off / on (see also --mute, --volume)\n"
          "  closing the window  remote 1's power button (switches the console off)\n"
          "  Enter and Space never end a game or the program.\n";
 }

@@ -1,10 +1,22 @@
-// The high-score table: slots, reading the file, entering a score, and a save
-// that replaces the file whole or leaves the old one untouched.
+// The high-score table: slots, reading the file, entering a score, a save that
+// replaces the file whole or leaves the old one untouched, keeps what another
+// copy of the game filed meanwhile, and never writes over a file it cannot read.
 #include "game_fixture.h"
 
+#include <fat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace gametest {
 namespace {
@@ -132,18 +144,76 @@ TEST_F(HighScoreTest, SaveWritesTheWholeTableBigEndianAndReadsBack) {
   EXPECT_EQ(std::vector<int>(hscores, hscores + kHighScoreSlots), saved);
 }
 
-TEST_F(HighScoreTest, SaveReplacesAnOlderFile) {
-  WriteFile(ScoresPath(), BigEndian({5, 5, 5}));
-  hscores[13] = 42;
-  SaveHighscores();
-  std::vector<int32_t> expected(kHighScoreSlots, 0);
-  expected[13] = 42;
-  std::vector<unsigned char> want;
-  for (int32_t v : expected) {
-    const auto b = BigEndian({v});
-    want.insert(want.end(), b.begin(), b.end());
+TEST_F(HighScoreTest, SaveKeepsTheBetterOfFileAndTableSlotBySlot) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> file;
+    std::vector<int32_t> table, merged;
+  };
+  const std::vector<int32_t> empty(kHighScoreSlots, 0);
+  std::vector<int32_t> table = empty;
+  table[0] = 2;
+  table[1] = 4;
+  table[13] = 42;
+  std::vector<int32_t> mixed = table;
+  mixed[0] = 5;
+  mixed[2] = 7;
+  std::vector<int32_t> firstTwo = table;
+  firstTwo[0] = 5;
+  std::vector<int32_t> negatives(kHighScoreSlots, -9);
+  const Case cases[] = {
+      {"whole file", BigEndian({5, -3, 7}), table, mixed},
+      // Ten bytes cover two slots; the rest of the file is not a value.
+      {"short file", std::vector<unsigned char>{0, 0, 0, 5, 0, 0, 0, 1, 0x7f, 0x7f}, table, firstTwo},
+      {"empty file", {}, table, table},
+      {"file of negatives", BigEndian({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}), negatives,
+       std::vector<int32_t>(kHighScoreSlots, -1)},
+  };
+  for (const Case& c : cases) {
+    WriteFile(ScoresPath(), c.file);
+    std::copy(c.table.begin(), c.table.end(), hscores);
+    SaveHighscores();
+    EXPECT_EQ(std::vector<int32_t>(hscores, hscores + kHighScoreSlots), c.merged) << c.what << ": the table shown";
+    std::vector<unsigned char> want;
+    for (int32_t v : c.merged) {
+      const auto b = BigEndian({v});
+      want.insert(want.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(ReadFile(ScoresPath()), want) << c.what << ": the file";
   }
-  EXPECT_EQ(ReadFile(ScoresPath()), want);
+}
+
+// Files in the data folder other than the pictures: the table and its lock only.
+std::vector<std::string> CardLeftovers(const std::string& scores) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(scores).parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".png") && name != "scores.highscores" && name != "scores.highscores.lock") {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+TEST_F(HighScoreTest, ASaveWaitsForAnotherCopysSaveAndKeepsItsScores) {
+  WriteFile(ScoresPath(), BigEndian({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  std::fill(hscores, hscores + kHighScoreSlots, 1);
+  hscores[3] = 30;
+  // The other copy holds the card lock while it writes its table.
+  const int lock = ::open((ScoresPath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  std::thread save([] { SaveHighscores(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto seenWhileLocked = ReadFile(ScoresPath());
+  WriteFile(ScoresPath() + ".other", BigEndian({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 60}));
+  std::filesystem::rename(ScoresPath() + ".other", ScoresPath());
+  ::close(lock);
+  save.join();
+  EXPECT_EQ(seenWhileLocked, BigEndian({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})) << "no write under another's lock";
+  EXPECT_EQ(ReadFile(ScoresPath()), BigEndian({1, 1, 1, 30, 1, 1, 1, 1, 1, 1, 1, 1, 1, 60}));
+  EXPECT_EQ(hscores[13], 60) << "the other copy's score shows in this one's menu";
+  EXPECT_EQ(CardLeftovers(ScoresPath()), std::vector<std::string>{});
 }
 
 TEST_F(HighScoreTest, FailedSaveLeavesTheOldFileWhole) {
@@ -158,7 +228,7 @@ TEST_F(HighScoreTest, FailedSaveLeavesTheOldFileWhole) {
     SaveHighscores();
     host::ClearWriteFailures();
     EXPECT_EQ(ReadFile(ScoresPath()), old) << bytesBeforeFailure;
-    EXPECT_FALSE(std::filesystem::exists(ScoresPath() + ".tmp")) << bytesBeforeFailure;
+    EXPECT_EQ(CardLeftovers(ScoresPath()), std::vector<std::string>{}) << bytesBeforeFailure;
   }
   // The table in memory is untouched and the next good save writes it.
   SaveHighscores();
@@ -175,6 +245,78 @@ TEST_F(HighScoreTest, SaveWithoutTheFolderDoesNothing) {
   std::filesystem::rename(moved, data);
   EXPECT_FALSE(isCreated);
   EXPECT_EQ(hscores[0], 3);
+}
+
+// Runs `body` in a child process as the unprivileged user 65534 (permissions
+// do not bind root); its stderr goes to `errors`. The child's exit status, or
+// -1 when privileges cannot be dropped.
+int RunAsNobody(const std::string& errors, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0 || dup2(out, STDERR_FILENO) < 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+      _exit(100);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) != 100 ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(HighScoreTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to run the game as another user who cannot read the file";
+  }
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(ScoresPath()).parent_path();
+  const auto old = BigEndian({7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7});
+  WriteFile(ScoresPath(), old);
+  // The card belongs to the player, who may not read this one file.
+  const fs::path root = fs::path(card).parent_path();
+  const fs::perms rootPerms = fs::status(root).permissions();
+  fs::permissions(root, rootPerms | fs::perms::others_exec);
+  for (const fs::path& folder : {fs::path(card), fs::path(card) / "apps", fs::path(card) / "apps/Plinkhaven", data}) {
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chown(ScoresPath().c_str(), 65534, 65534), 0);
+  fs::permissions(ScoresPath(), fs::perms::none);
+  const std::string errors = (root / "errors.txt").string();
+
+  const int status = RunAsNobody(errors, [] {
+    host::SetCardFolder(card); // a fresh mount, as at start-up
+    fatInitDefault();
+    std::fill(hscores, hscores + kHighScoreSlots, 0);
+    LoadHighscores();
+    int result = std::count(hscores, hscores + kHighScoreSlots, 0) == kHighScoreSlots ? 0 : 1;
+    for (int game = 0; game < 3; ++game) {
+      hscores[game] = 50 + game;
+      SaveHighscores();
+    }
+    // The run still shows its own scores.
+    return result != 0 ? result : hscores[2] == 52 ? 0 : 2;
+  });
+
+  fs::permissions(ScoresPath(), fs::perms::owner_read | fs::perms::owner_write);
+  for (const fs::path& folder : {fs::path(card), fs::path(card) / "apps", fs::path(card) / "apps/Plinkhaven", data}) {
+    ::chown(folder.c_str(), 0, 0);
+  }
+  ::chown(ScoresPath().c_str(), 0, 0);
+  fs::permissions(root, rootPerms);
+  if (status == -1) {
+    GTEST_SKIP() << "cannot become the unprivileged user 65534 here";
+  }
+  EXPECT_EQ(status, 0) << "1: the table was not zeros, 2: the run lost its own scores";
+  EXPECT_EQ(ReadFile(ScoresPath()), old);
+  EXPECT_EQ(CardLeftovers(ScoresPath()), std::vector<std::string>{});
+  std::ifstream in(errors);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 1u) << "said once, not at every save";
+  EXPECT_NE(lines[0].find("scores.highscores"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("Permission denied"), std::string::npos) << lines[0];
 }
 
 } // namespace

@@ -138,6 +138,10 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
       {"--headless --script nothing.txt", "plinkhaven: nothing.txt: cannot read the script\n"},
       {"--headless --sd '" + (root / "absent").string() + "'",
        "plinkhaven: --sd: no such folder '" + (root / "absent").string() + "'\n"},
+      {"--headless --sd '" + badScript + "'", "plinkhaven: --sd: '" + badScript + "' is not a folder\n"},
+      // Endless input: refused after the most a script may be, at once.
+      {"--headless --script /dev/zero",
+       "plinkhaven: /dev/zero: the script is larger than 4 MiB, the most a script may be\n"},
   };
   for (const auto& c : cases) {
     const Outcome run = Start(c.arguments);

@@ -3,6 +3,8 @@
 #include "host/script.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <wiiuse/wpad.h>
 
 #include <cstdio>
@@ -160,6 +162,40 @@ TEST(ScriptLoad, ReadsAFileAndNamesItInErrors) {
   EXPECT_EQ(host::LoadScript(bad).error, bad + ":3: unknown button 'Q'");
   EXPECT_EQ(host::LoadScript((dir / "missing.txt").string()).error,
             (dir / "missing.txt").string() + ": cannot read the script");
+}
+
+TEST(ScriptLoad, EndlessOrHugeInputsEndWithAnErrorAndAHugeWordIsNotEchoed) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / ("script_limits_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string huge = (dir / "huge.txt").string();
+  const std::string atLimit = (dir / "at_limit.txt").string();
+  // Sparse: 50 MiB that are never read.
+  FILE* file = std::fopen(huge.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{50} << 20), 0);
+  // Exactly the limit, all comments: a script with no events.
+  file = std::fopen(atLimit.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  const std::string line(1023, '#');
+  for (size_t written = 0; written < host::kMaxScriptBytes; written += 1024) {
+    std::fprintf(file, "%s\n", line.c_str());
+  }
+  std::fclose(file);
+  const std::string tooLarge = ": the script is larger than 4 MiB, the most a script may be";
+  EXPECT_EQ(host::LoadScript("/dev/zero").error, "/dev/zero" + tooLarge);
+  EXPECT_EQ(host::LoadScript(huge).error, huge + tooLarge);
+  const auto loaded = host::LoadScript(atLimit);
+  EXPECT_TRUE(loaded.IsValid()) << loaded.error;
+  EXPECT_TRUE(loaded.script.events.empty());
+
+  // A bad word of 3 MiB, and one of unprintable bytes: the message shows 80 bytes at most.
+  const std::string word(3 << 20, 'Q');
+  const auto longWord = host::ParseScript("0 tap " + word, "s");
+  EXPECT_EQ(longWord.error, "s:1: unknown button '" + word.substr(0, 80) + "' (3145728 bytes, first 80 shown)");
+  const auto binary = host::ParseScript(std::string("0 tap \x01\xff\x1b[2J", 12), "s");
+  EXPECT_EQ(binary.error, "s:1: unknown button '\\x01\\xff\\x1b[2J'");
+  std::filesystem::remove_all(dir);
 }
 
 // Plays a script frame by frame and returns what each frame's input held.

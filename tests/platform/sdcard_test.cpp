@@ -1,17 +1,24 @@
 // The SD card: where the game's file calls land once the card is mounted, the
-// fallback to shipped pictures for reads, writes kept inside the card folder,
-// paths that try to climb out, and injected write failures.
+// fallback to shipped pictures for reads (with no card too), writes kept inside
+// the card folder, paths that try to climb out, things other than files at a
+// name, links, whole-file replacement under the card lock, leftovers of crashed
+// saves, and injected write failures.
 #include "host/host.h"
 
 #include <fat.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +79,13 @@ protected:
     }
     std::fclose(file);
     return text;
+  }
+  std::set<std::string> DataFolderNames() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(card / "apps/Plinkhaven/data")) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
   }
   bool GameWrite(const char* path, const std::string& text) {
     FILE* file = std::fopen(path, "wb");
@@ -152,36 +166,179 @@ TEST_F(Card, RelativePathsAndOtherDevicesAreLeftAlone) {
   EXPECT_EQ(host::ResolvePath("usb:/x.png", false), "usb:/x.png");
 }
 
-TEST_F(Card, WithoutAMountedCardPathsAreLeftAloneAndTheDeviceIsAbsent) {
+TEST_F(Card, WithoutAMountedCardOnlyTheShippedPicturesAreThere) {
   host::UnmountCard();
   const std::string hostFile = (outside / "host.txt").string();
   EXPECT_EQ(host::ResolvePath(hostFile.c_str(), true), hostFile);
   ASSERT_TRUE(GameWrite(hostFile.c_str(), "host"));
   EXPECT_EQ(ReadAll(hostFile), "host");
+  // The game still shows its pictures, from the shipped copies.
+  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/bullet.png"), "shipped bullet");
+  EXPECT_EQ(GameRead("/apps/Plinkhaven/data/target.png"), "shipped target");
+  // Everything else on the device is absent, and nothing can be written to it.
+  const char* absent[] = {"sd:/apps/Plinkhaven/data/scores.highscores", "sd:/apps/Plinkhaven/data/nothing.png",
+                          "sd:/target.png"};
+  for (const char* path : absent) {
+    errno = 0;
+    EXPECT_EQ(std::fopen(path, "rb"), nullptr) << path;
+    EXPECT_EQ(errno, ENODEV) << path;
+  }
   errno = 0;
-  EXPECT_EQ(std::fopen("sd:/apps/Plinkhaven/data/bullet.png", "rb"), nullptr);
+  EXPECT_FALSE(GameWrite("sd:/apps/Plinkhaven/data/bullet.png", "x"));
   EXPECT_EQ(errno, ENODEV);
+  EXPECT_EQ(ReadAll(shipped / "bullet.png"), "shipped bullet");
   // A card folder that is not there does not mount.
   host::SetCardFolder((root / "absent").string());
   EXPECT_FALSE(fatInitDefault());
   EXPECT_FALSE(host::IsCardMounted());
 }
 
-TEST_F(Card, InjectedWriteFailuresLeaveAShortFileAndShowInFwrite) {
-  host::SetFailWritesAfter(20);
+TEST_F(Card, InjectedWriteFailuresShowInFwriteAndKeepTheOldFile) {
+  const fs::path scores = card / "apps/Plinkhaven/data/scores.highscores";
+  for (const bool hasOldFile : {false, true}) {
+    if (hasOldFile) {
+      WriteFile(scores, "old table");
+    }
+    host::SetFailWritesAfter(20);
+    FILE* file = std::fopen("sd:/apps/Plinkhaven/data/scores.highscores", "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string table(56, 'x');
+    EXPECT_EQ(std::fwrite(table.data(), 1, table.size(), file), 20u);
+    EXPECT_NE(std::ferror(file), 0);
+    std::fwrite(table.data(), 1, 4, file); // nothing more gets through
+    EXPECT_EQ(std::fclose(file), EOF);
+    EXPECT_EQ(fs::exists(scores), hasOldFile);
+    if (hasOldFile) {
+      EXPECT_EQ(ReadAll(scores), "old table");
+    }
+    // Reads are not affected, and clearing brings whole writes back.
+    EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/bullet.png"), "card bullet");
+    host::ClearWriteFailures();
+  }
+  const std::string table(56, 'y');
+  EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", table));
+  EXPECT_EQ(ReadAll(scores), table);
+  EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "scores.highscores", "scores.highscores.lock"}));
+}
+
+TEST_F(Card, TheOldFileStaysWholeUntilTheNewOneIsClosedUnderTheCardLock) {
+  const fs::path scores = card / "apps/Plinkhaven/data/scores.highscores";
+  WriteFile(scores, "old table");
   FILE* file = std::fopen("sd:/apps/Plinkhaven/data/scores.highscores", "wb");
   ASSERT_NE(file, nullptr);
-  const std::string table(56, 'x');
-  EXPECT_EQ(std::fwrite(table.data(), 1, table.size(), file), 20u);
-  EXPECT_NE(std::ferror(file), 0);
-  std::fwrite(table.data(), 1, 4, file); // nothing more gets through
-  std::fclose(file);
-  EXPECT_EQ(ReadAll(card / "apps/Plinkhaven/data/scores.highscores"), std::string(20, 'x'));
-  // Reads are not affected, and clearing brings whole writes back.
-  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/bullet.png"), "card bullet");
-  host::ClearWriteFailures();
-  EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", table));
-  EXPECT_EQ(ReadAll(card / "apps/Plinkhaven/data/scores.highscores"), table);
+  ASSERT_EQ(std::fputs("new table", file), 1);
+  ASSERT_EQ(std::fflush(file), 0);
+  EXPECT_EQ(ReadAll(scores), "old table");
+  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "old table");
+  // Another copy of the game cannot take the card lock meanwhile.
+  const int other = ::open((scores.string() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(ReadAll(scores), "new table");
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "scores.highscores", "scores.highscores.lock"}));
+}
+
+// What may sit at a card name instead of a file, made by `make` at the given path.
+struct Squatter {
+  const char* what;
+  void (*make)(const fs::path& at, const fs::path& outside);
+  bool isReplacedBySave; // a symbolic link is replaced, never written through
+};
+
+const Squatter kSquatters[] = {
+    {"fifo", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, false},
+    {"folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }, false},
+    {"link to a device", [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); }, true},
+    {"link to a fifo outside",
+     [](const fs::path& at, const fs::path& outside) {
+       ASSERT_EQ(::mkfifo((outside / "fifo").c_str(), 0644), 0);
+       fs::create_symlink(outside / "fifo", at);
+     },
+     true},
+    {"link to nowhere", [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "none", at); },
+     true},
+};
+
+TEST_F(Card, OnlyRegularFilesAreOpenedAndNothingBlocks) {
+  for (const Squatter& squatter : kSquatters) {
+    for (const char* name : {"target.png", "scores.highscores"}) {
+      SCOPED_TRACE(std::string(squatter.what) + " at " + name);
+      const fs::path at = card / "apps/Plinkhaven/data" / name;
+      squatter.make(at, outside);
+      const std::string device = std::string("sd:/apps/Plinkhaven/data/") + name;
+      // A read finds the shipped copy, if there is one, or nothing.
+      EXPECT_EQ(GameRead(device.c_str()), std::string(name) == "target.png" ? "shipped target" : "<missing>");
+      // Updating in place is refused as well.
+      EXPECT_EQ(std::fopen(device.c_str(), "r+b"), nullptr);
+      EXPECT_EQ(GameWrite(device.c_str(), "saved"), squatter.isReplacedBySave);
+      if (squatter.isReplacedBySave) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+        EXPECT_EQ(ReadAll(at), "saved");
+      } else {
+        EXPECT_EQ(fs::symlink_status(at).type(),
+                  squatter.what == std::string("fifo") ? fs::file_type::fifo : fs::file_type::directory);
+      }
+      std::error_code ignored;
+      fs::remove_all(at, ignored);
+      for (const auto& entry : fs::directory_iterator(outside)) {
+        EXPECT_NE(entry.status().type(), fs::file_type::regular) << "written outside: " << entry.path();
+        fs::remove_all(entry.path(), ignored);
+      }
+    }
+  }
+}
+
+TEST_F(Card, AFileOutsideTheCardIsNeverWrittenThroughALink) {
+  const fs::path secret = outside / "secret.txt";
+  WriteFile(secret, "secret");
+  const fs::path data = card / "apps/Plinkhaven/data";
+  fs::create_symlink(secret, data / "scores.highscores");
+  // Links are followed for reading, as the player may keep a file elsewhere.
+  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "secret");
+  EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", "table"));
+  EXPECT_EQ(ReadAll(secret), "secret");
+  EXPECT_EQ(ReadAll(data / "scores.highscores"), "table");
+  // In-place modes do not follow a link at the name either.
+  fs::create_symlink(secret, data / "log.txt");
+  EXPECT_EQ(std::fopen("sd:/apps/Plinkhaven/data/log.txt", "ab"), nullptr);
+  EXPECT_EQ(std::fopen("sd:/apps/Plinkhaven/data/log.txt", "r+b"), nullptr);
+  EXPECT_EQ(ReadAll(secret), "secret");
+}
+
+TEST_F(Card, OnlyOldSideFilesOfThisUserAreSweptAway) {
+  const fs::path data = card / "apps/Plinkhaven/data";
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  struct Leftover {
+    const char* name;
+    bool isOld;
+    bool isSwept;
+  };
+  const Leftover leftovers[] = {
+      {"scores.highscores.save-Ab3xY9", true, true},
+      {"scores.highscores.save-Cd4zW8", false, false}, // a save in progress
+      {"scores.highscores.save-Ab3xY", true, false},   // not a name a save makes
+      {"scores.highscores.save-Ab3x-9", true, false},
+      {"scores.highscores.tmp", true, false},
+      {"other.save-Ab3xY9", true, false},
+  };
+  for (const Leftover& leftover : leftovers) {
+    WriteFile(data / leftover.name, "left");
+    if (leftover.isOld) {
+      fs::last_write_time(data / leftover.name, longAgo);
+    }
+  }
+  fs::create_symlink(outside, data / "scores.highscores.save-Lnk123");
+  fs::create_directory(data / "scores.highscores.save-Dir123");
+  ASSERT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", "table"));
+  for (const Leftover& leftover : leftovers) {
+    EXPECT_EQ(fs::exists(data / leftover.name), !leftover.isSwept) << leftover.name;
+  }
+  EXPECT_TRUE(fs::is_symlink(data / "scores.highscores.save-Lnk123"));
+  EXPECT_TRUE(fs::is_directory(data / "scores.highscores.save-Dir123"));
+  EXPECT_EQ(ReadAll(data / "scores.highscores"), "table");
 }
 
 TEST_F(Card, AFailingFileStillReadsAndSeeks) {

@@ -1,17 +1,25 @@
 // Picture loading: the tile layout, every load result, interlaced and other PNG
 // layouts, the length-taking memory load with damaged streams, the size limit,
-// blank pictures, and the quiet decoder on normal files.
+// blank pictures, the quiet decoder on normal files, and hostile files that
+// must cost neither memory nor time.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <zlib.h>
 
 #include "fixtures.h"
+#include "hostile_png.h"
 #include "image.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -378,6 +386,134 @@ TEST(ImageDecoder, NormalFilesLoadWithoutMessages) {
   const std::string messages = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(loaded, static_cast<int>(2 * recipes.size()));
   EXPECT_EQ(messages, "");
+}
+
+// Runs `body` in a child process; its exit status (128 + signal when killed)
+// and how far its peak memory rose during `body`, in KiB.
+struct ChildResult {
+  int status = -1;
+  long peakRiseKiB = 0;
+};
+
+ChildResult RunInChild(const std::function<int()>& body) {
+  int pipeEnds[2] = {-1, -1};
+  if (pipe(pipeEnds) != 0) {
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    // Measured from what is resident now: earlier tests' peaks do not count.
+    const long before = peak::Reset() ? peak::ResidentKiB() : -1;
+    const int status = body();
+    const long rise = before < 0 ? -1 : peak::KiB() - before;
+    if (write(pipeEnds[1], &rise, sizeof rise) != static_cast<ssize_t>(sizeof rise)) {
+      _exit(99);
+    }
+    _exit(status);
+  }
+  close(pipeEnds[1]);
+  ChildResult result;
+  if (read(pipeEnds[0], &result.peakRiseKiB, sizeof result.peakRiseKiB) != sizeof result.peakRiseKiB) {
+    result.peakRiseKiB = -1;
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+TEST(ImageHostile, AChunkDeclaringTwoGigabytesCostsNoMemory) {
+  // Known chunks the picture does not need, and one no decoder knows.
+  const char* const types[] = {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf", "prVt"};
+  TempDir dir;
+  for (const char* type : types) {
+    const std::vector<uint8_t> png = hostile::HugeChunkPng(type);
+    ASSERT_EQ(png.size(), 57u);
+    const std::string path = dir.Write(std::string(type) + ".png", png);
+    const ChildResult run = RunInChild([&] {
+      TestImage fromMemory;
+      TestImage fromFile;
+      const bool isRefused =
+          fromMemory.LoadImage(png.data(), static_cast<u32>(png.size())) != wsp::IMG_LOAD_ERROR_NONE &&
+          fromFile.LoadImage(path.c_str(), wsp::IMG_LOAD_TYPE_PATH) != wsp::IMG_LOAD_ERROR_NONE;
+      return isRefused ? 0 : 1;
+    });
+    EXPECT_EQ(run.status, 0) << type;
+    EXPECT_GE(run.peakRiseKiB, 0) << type;
+    EXPECT_LT(run.peakRiseKiB, 16 * 1024) << type << ": peak memory rose by " << run.peakRiseKiB << " KiB";
+  }
+}
+
+TEST(ImageHostile, NothingPastTheLastRowIsRead) {
+  const PngRecipe recipes[] = {PngRecipe{64, 64},
+                               PngRecipe{64, 64, PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+                               PngRecipe{4, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+                               PngRecipe{12, 8, PNG_COLOR_TYPE_RGB, 8, true},
+                               PngRecipe{8, 12, PNG_COLOR_TYPE_RGB, 8, true},
+                               PngRecipe{wsp::Image::kMaxSide, 4, PNG_COLOR_TYPE_RGB}};
+  constexpr size_t kTail = 1 << 20;
+  // Past the rows the decoder may have taken one read ahead (8 KiB); anything
+  // beyond this margin is out of reach, behind a page that cannot be read.
+  constexpr size_t kMargin = 128 << 10;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  TempDir dir;
+  for (const PngRecipe& recipe : recipes) {
+    SCOPED_TRACE(std::to_string(recipe.width) + "x" + std::to_string(recipe.height) +
+                 (recipe.isInterlaced ? " interlaced" : ""));
+    const std::vector<uint8_t> plain = EncodePng(recipe);
+    const std::vector<uint8_t> png = hostile::WithInflatingTail(plain, kTail, hostile::Tail::Noise);
+    ASSERT_GT(png.size(), kTail);
+    const size_t guard = (png.size() - kTail + kMargin + page - 1) / page * page;
+    const size_t mapped = (png.size() + page - 1) / page * page;
+    const std::string path = dir.Write("tail.png", png);
+    const ChildResult run = RunInChild([&] {
+      void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (memory == MAP_FAILED) {
+        return 2;
+      }
+      std::memcpy(memory, png.data(), png.size());
+      if (mprotect(static_cast<uint8_t*>(memory) + guard, mapped - guard, PROT_NONE) != 0) {
+        return 2;
+      }
+      TestImage expected;
+      TestImage fromMemory;
+      TestImage fromFile;
+      if (expected.LoadImage(plain.data(), static_cast<u32>(plain.size())) != wsp::IMG_LOAD_ERROR_NONE ||
+          fromMemory.LoadImage(static_cast<const unsigned char*>(memory), static_cast<u32>(png.size())) !=
+              wsp::IMG_LOAD_ERROR_NONE ||
+          fromFile.LoadImage(path.c_str(), wsp::IMG_LOAD_TYPE_PATH) != wsp::IMG_LOAD_ERROR_NONE) {
+        return 3;
+      }
+      const size_t bytes = size_t{recipe.width} * recipe.height * 4;
+      return std::memcmp(expected.Pixels(), fromMemory.Pixels(), bytes) == 0 &&
+                     std::memcmp(expected.Pixels(), fromFile.Pixels(), bytes) == 0
+                 ? 0
+                 : 4;
+    });
+    EXPECT_EQ(run.status, 0) << "2: no memory map, 3: not loaded, 4: other pixels, " << 128 + SIGSEGV
+                             << ": read past the last row";
+  }
+}
+
+TEST(ImageHostile, FilesAndStreamsAboveTheBoundAreRefusedUnread) {
+  // A good picture padded past the bound: the padding is never looked at.
+  std::vector<uint8_t> png = EncodePng(PngRecipe{8, 8});
+  TempDir dir;
+  const std::string atBound = dir.Write("at.png", png);
+  ::truncate(atBound.c_str(), wsp::Image::kMaxFileBytes);
+  const std::string pastBound = dir.Write("past.png", png);
+  ::truncate(pastBound.c_str(), off_t{wsp::Image::kMaxFileBytes} + 1);
+  TestImage atImage;
+  TestImage pastImage;
+  EXPECT_EQ(atImage.LoadImage(atBound.c_str(), wsp::IMG_LOAD_TYPE_PATH), wsp::IMG_LOAD_ERROR_NONE);
+  EXPECT_EQ(pastImage.LoadImage(pastBound.c_str(), wsp::IMG_LOAD_TYPE_PATH), wsp::IMG_LOAD_ERROR_PNG_FAIL);
+  png.resize(size_t{wsp::Image::kMaxFileBytes} + 1);
+  TestImage stream;
+  EXPECT_EQ(stream.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_PNG_FAIL);
+  EXPECT_FALSE(pastImage.IsInitialized());
+  EXPECT_FALSE(stream.IsInitialized());
 }
 
 } // namespace

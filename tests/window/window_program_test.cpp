@@ -799,7 +799,14 @@ TEST_P(WindowHabitTest, TheWindowFitsTheScreen) {
     const std::string said = Shell("cat " + (dir_ / "stderr.txt").string());
     EXPECT_EQ(said.find("does not fit") != std::string::npos, c.isScaleReduced) << what << ": " << said;
     if (c.isScaleReduced) {
-      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 0) << "one line: " << said;
+      // One line says so, and names the scale used.
+      std::istringstream lines(said);
+      int count = 0;
+      for (std::string line; std::getline(lines, line);) {
+        count += line.find("--scale") != std::string::npos ? 1 : 0;
+      }
+      EXPECT_EQ(count, 1) << said;
+      EXPECT_NE(said.find("using --scale 2"), std::string::npos) << said;
     }
   }
 }

@@ -27,6 +27,9 @@ struct HostOptions {
   // Remote 1's attachment (WPAD_EXP_*); none given: none headless, and in the
   // window a Nunchuk while a gamepad is connected.
   std::optional<int> attachment;
+  bool isMuted = false;     // --mute: start silent (M toggles in the window)
+  int volume = 80;          // --volume: 0 to 100
+  std::string soundLogFile; // empty: no sound log
   bool wantsHelp = false;
   bool wantsVersion = false;
 };

@@ -19,6 +19,7 @@
 
 #include "host/host.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,7 +56,12 @@ struct ParsedScript {
 
 // Parses the whole text; stops at the first malformed line.
 ParsedScript ParseScript(std::string_view text, std::string_view name = "script");
-// Reads and parses a file; an unreadable file is an error naming it.
+// The most a script file may hold. Parsed, it takes about ten times that in
+// memory at worst, so an endless input (a device, a pipe) ends with an error
+// after reading this much, and a larger file is refused before any of it is read.
+constexpr size_t kMaxScriptBytes = size_t{4} << 20;
+
+// Reads and parses a file; an unreadable or too large file is an error naming it.
 ParsedScript LoadScript(const std::string& path);
 
 // The button bit of a script name ("A", "CL_ZL" ...), or nothing.
