@@ -9,7 +9,7 @@ plinkhaven_game_packages="build-essential cmake pkg-config libpng-dev zlib1g-dev
 # checkers of the desktop entry, the AppStream file and the manual page, and
 # what cpack needs for the .deb (file, dpkg-shlibdeps).
 plinkhaven_test_packages="libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool xauth x11-apps \
-x11-utils valgrind python3 desktop-file-utils appstream groff-base file dpkg-dev"
+x11-utils openbox valgrind python3 desktop-file-utils appstream groff-base file dpkg-dev"
 
 plinkhaven_missing() {
   local missing=""
