@@ -94,6 +94,7 @@ void SdlVoiceOutput::Fill(int16_t* out, std::size_t count) {
     ++delay_.voices;
     delay_.totalMs += ms;
     delay_.maxMs = std::max(delay_.maxMs, ms);
+    ++delay_.perMillisecond[std::min(delay_.perMillisecond.size() - 1, static_cast<std::size_t>(std::max(0.0, ms)))];
   }
   mixer_.Mix(out, count);
 }
