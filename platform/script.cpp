@@ -343,6 +343,11 @@ std::optional<uint32_t> ButtonByName(std::string_view name) {
 ParsedScript ParseScript(std::string_view text, std::string_view name) {
   ParsedScript result;
   result.script.name = std::string(name);
+  // No line that makes an event is shorter than "0 tap A\n": room for the most
+  // events the text can hold, so the list never moves while it grows (pages
+  // that no event reaches are never touched).
+  constexpr size_t kShortestEventLine = 8;
+  result.script.events.reserve(text.size() / kShortestEventLine + 1);
   int lineNumber = 0;
   uint64_t lastFrame = 0;
   int lastFrameLine = 0;
@@ -393,6 +398,9 @@ ParsedScript LoadScript(const std::string& path) {
   }
   // Pipes and devices tell no size: read one byte past the limit at most.
   std::string text;
+  if (S_ISREG(info.st_mode)) {
+    text.reserve(static_cast<size_t>(info.st_size) + 1);
+  }
   char buffer[65536] = {};
   size_t got = 0;
   while (text.size() <= kMaxScriptBytes &&

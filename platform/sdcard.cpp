@@ -22,7 +22,7 @@
 //   another copy filed. A failed write, a failed sync or a failed rename leaves
 //   the old file as it was. Side files left by a crash are removed once old.
 // - A file that exists but cannot be read is never written over during the run;
-//   one line on stderr says so.
+//   one line on stderr says so. So does one line for each file a save failed.
 // Relative paths and other devices' paths are left alone; "sd:" paths before the
 // card is mounted fail (ENODEV) as they would with no card in the slot.
 #include "host/host.h"
@@ -78,6 +78,8 @@ struct Card {
   std::optional<uint64_t> failWritesAfter;
   // Card files seen to exist but not to be readable: never written over.
   std::set<std::string> unreadable;
+  // Card files whose save failed and was reported.
+  std::set<std::string> failedSaves;
 };
 
 Card card;
@@ -221,6 +223,14 @@ void NoteUnreadable(const std::string& path, int error) {
   if (card.unreadable.insert(path).second) {
     std::fprintf(stderr, "plinkhaven: cannot read %s (%s); it is left as it is and nothing is saved over it\n",
                  path.c_str(), std::strerror(error));
+  }
+}
+
+// Says once for each file that saving it failed; the old file stays as it was.
+void NoteFailedSave(const std::string& target, int error) {
+  if (!card.unreadable.contains(target) && card.failedSaves.insert(target).second) {
+    std::fprintf(stderr, "plinkhaven: cannot save %s (%s); the card keeps the file it had\n", target.c_str(),
+                 std::strerror(error));
   }
 }
 
@@ -407,6 +417,7 @@ int CardClose(void* cookie) {
       SyncFolder(FolderOf(file->target));
     } else {
       unlink(file->side.c_str());
+      NoteFailedSave(file->target, error);
     }
   }
   if (file->lockFd >= 0) {
@@ -451,6 +462,7 @@ FILE* OpenReplacing(const std::string& target, const char* mode) {
   struct stat info {};
   if (lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
     // A folder, a FIFO or a device is not ours to replace.
+    NoteFailedSave(target, S_ISDIR(info.st_mode) ? EISDIR : ENXIO);
     errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
     return nullptr;
   }
@@ -474,6 +486,7 @@ FILE* OpenReplacing(const std::string& target, const char* mode) {
       close(file->lockFd);
     }
     delete file;
+    NoteFailedSave(target, error);
     errno = error;
     return nullptr;
   }
@@ -524,6 +537,7 @@ void SetCardFolder(const std::string& folder) {
     card.folder.pop_back();
   }
   card.unreadable.clear();
+  card.failedSaves.clear();
 }
 
 void SetShippedDataFolder(const std::string& shipped) {
@@ -541,6 +555,7 @@ bool IsCardMounted() {
 void UnmountCard() {
   card.isMounted = false;
   card.unreadable.clear();
+  card.failedSaves.clear();
 }
 
 void SetFailWritesAfter(uint64_t bytes) {

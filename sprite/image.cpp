@@ -53,6 +53,8 @@ constexpr char kSkippedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFF
 constexpr int kSkippedChunkCount = sizeof kSkippedChunks / 5; // each name is 4 letters and a zero
 // What one chunk may make the decoder allocate (a palette needs 768 bytes).
 constexpr png_alloc_size_t kMaxChunkBytes = 64 * 1024;
+// Compressed image data read at a time (libpng's default is 8 KiB).
+constexpr size_t kImageDataRead = 1024;
 
 // Rows the decoder delivers for a picture: every row once, or for an interlaced
 // one the rows of each of the seven passes that has pixels at all.
@@ -205,6 +207,9 @@ IMG_LOAD_ERROR Image::_DecodeWithNewDecoder(DecodeSource& source) {
   }
   png_set_user_limits(png_ptr, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(png_ptr, kMaxChunkBytes);
+  // Small reads of image data: what the last one brings in past the last row
+  // is all that is ever inflated for nothing.
+  png_set_compression_buffer_size(png_ptr, kImageDataRead);
   png_set_keep_unknown_chunks(png_ptr, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_set_keep_unknown_chunks(png_ptr, PNG_HANDLE_CHUNK_NEVER, reinterpret_cast<png_const_bytep>(kSkippedChunks),
                               kSkippedChunkCount);

@@ -1,7 +1,8 @@
 // The whole program with a card that cannot keep the high-score file: the data
 // folder missing, a plain file where the folder should be, or a read-only
 // folder holding an older table. Games still play and end normally; nothing is
-// reported as saved, no short or empty file appears, an older file stays whole.
+// reported as saved, no short or empty file appears, an older file stays whole,
+// and one line on stderr says that the scores could not be saved.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -34,7 +36,9 @@ struct FaultCase {
   Card card;
 };
 
-std::string FaultName(const ::testing::TestParamInfo<FaultCase>& c) { return c.param.name; }
+std::string FaultName(const ::testing::TestParamInfo<FaultCase>& c) {
+  return c.param.name;
+}
 
 class ScoresFaultTest : public ::testing::TestWithParam<FaultCase> {
 protected:
@@ -80,6 +84,17 @@ TEST_P(ScoresFaultTest, GamesGoOnAndNoFileIsLeftShort) {
                                 (dir_ / "sd").string() + " --script " + scriptFile.string() + " --frames 400 2>" +
                                 (dir_ / "stderr.txt").string());
   EXPECT_EQ(status, 0);
+  if (GetParam().card != Card::ReadOnlyFolder) {
+    // Two games, two failed saves: said once.
+    std::ifstream errors(dir_ / "stderr.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errors, line);) {
+      lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("cannot save"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("scores.highscores"), std::string::npos) << lines[0];
+  }
   switch (GetParam().card) {
   case Card::NoDataFolder:
     EXPECT_FALSE(fs::exists(data()));

@@ -10,7 +10,6 @@
 #include <ostream>
 #include <string>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "fixtures.h"
 #include "hostile_png.h"
 #include "image.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -403,12 +403,10 @@ ChildResult RunInChild(const std::function<int()>& body) {
   const pid_t child = fork();
   if (child == 0) {
     close(pipeEnds[0]);
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
+    // Measured from what is resident now: earlier tests' peaks do not count.
+    const long before = peak::Reset() ? peak::ResidentKiB() : -1;
     const int status = body();
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    const long rise = after.ru_maxrss - before.ru_maxrss;
+    const long rise = before < 0 ? -1 : peak::KiB() - before;
     if (write(pipeEnds[1], &rise, sizeof rise) != static_cast<ssize_t>(sizeof rise)) {
       _exit(99);
     }

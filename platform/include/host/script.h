@@ -56,7 +56,7 @@ struct ParsedScript {
 
 // Parses the whole text; stops at the first malformed line.
 ParsedScript ParseScript(std::string_view text, std::string_view name = "script");
-// The most a script file may hold. Parsed, it takes about twenty times that in
+// The most a script file may hold. Parsed, it takes about ten times that in
 // memory at worst, so an endless input (a device, a pipe) ends with an error
 // after reading this much, and a larger file is refused before any of it is read.
 constexpr size_t kMaxScriptBytes = size_t{4} << 20;

@@ -1,0 +1,360 @@
+// The whole program on a card that others share: things that are not files
+// (a FIFO, a folder, links) at the names of the table, of a picture and of the
+// side file an older save used; a file outside the card that must stay as it
+// was; no card folder at all; two copies of the game saving at once; and saves
+// killed with SIGKILL at any moment.
+//
+// Rounds are bounded in time so that the suite stays fast. For a long run set
+// PLINKHAVEN_CARD_ROUNDS=N: the concurrency and kill tests then run N rounds
+// each (and print how many ran).
+#include "tour_script.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = PLINKHAVEN_BINARY_DIR "/plinkhaven";
+constexpr int kSlots = 14;
+// However it goes wrong, no run may take longer than this.
+constexpr int kRunLimitSeconds = 60;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Table(const std::vector<int32_t>& slots) {
+  std::string bytes;
+  for (int32_t v : slots) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes += static_cast<char>(u >> shift);
+    }
+  }
+  return bytes;
+}
+
+std::vector<int32_t> Slots(const std::string& bytes) {
+  std::vector<int32_t> slots;
+  for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+    slots.push_back(static_cast<int32_t>(
+        (uint32_t{static_cast<uint8_t>(bytes[at])} << 24) | (uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 16) |
+        (uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 8) | uint32_t{static_cast<uint8_t>(bytes[at + 3])}));
+  }
+  return slots;
+}
+
+int Status(int raw) {
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// Runs the program with `arguments`, its stderr to `errors`; its exit status.
+// A run that would hang is killed at the limit (status 137).
+int RunProgram(const std::string& arguments, const fs::path& errors, const std::string& environment = "") {
+  const std::string command = environment + " timeout -s KILL " + std::to_string(kRunLimitSeconds) + " " + kProgram +
+                              " " + arguments + " 2>'" + errors.string() + "' >/dev/null";
+  return Status(std::system(command.c_str()));
+}
+
+// A script that plays target games of the given modes (1 to 6) one after the
+// other, each ended at once with PLUS (score 0), then leaves from the menu.
+std::string GamesScript(const std::vector<int>& modes) {
+  int bw = 0, aw = 0, ah = 0, sh = 0, unused = 0;
+  tour::PictureSize("button", bw, unused);
+  tour::PictureSize("arrow", aw, ah);
+  tour::PictureSize("start", unused, sh);
+  const std::string rightArrow =
+      "point " + std::to_string(320 - bw / 2 + bw + aw + aw / 2) + " " + std::to_string(90 + ah / 2);
+  const std::string start = "point 320 " + std::to_string(35 + sh / 2);
+  std::string script;
+  int frame = 0;
+  int mode = 1;
+  auto at = [&](int f, const std::string& what) { script += std::to_string(f) + " " + what + "\n"; };
+  for (const int wanted : modes) {
+    for (; mode < wanted; ++mode) {
+      at(frame, rightArrow);
+      at(frame + 1, "tap B");
+      frame += 4;
+    }
+    at(frame, start);
+    at(frame + 1, "tap B");
+    at(frame + 6, "tap PLUS");
+    frame += 12;
+  }
+  at(frame, "tap PLUS");
+  return script;
+}
+
+std::optional<long> RoundsFromEnvironment() {
+  const char* text = std::getenv("PLINKHAVEN_CARD_ROUNDS");
+  if (text == nullptr || *text == '\0') {
+    return std::nullopt;
+  }
+  return std::atol(text);
+}
+
+class CardProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("plinkhaven-card-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(Data());
+    fs::create_directories(Outside());
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  fs::path Card() const { return dir_ / "sd"; }
+  fs::path Data() const { return dir_ / "sd" / "apps" / "Plinkhaven" / "data"; }
+  fs::path Scores() const { return Data() / "scores.highscores"; }
+  fs::path Outside() const { return dir_ / "outside"; }
+  fs::path Errors() const { return dir_ / "errors.txt"; }
+  // The program on this card with `script`; its status.
+  int Play(const std::string& script, const std::string& name = "script.txt") {
+    WriteAll(dir_ / name, script);
+    return RunProgram("--headless --seed 5 --frames 2000 --sd '" + Card().string() + "' --script '" +
+                          (dir_ / name).string() + "'",
+                      Errors());
+  }
+  // The side files and other names a save may leave beside the table.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Data())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("scores.highscores.save-")) {
+        names.push_back(name);
+      }
+    }
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+// What sits at a name before the game starts, and what must hold after it.
+struct Squat {
+  const char* name;
+  void (*make)(const fs::path& data, const fs::path& outside);
+  bool isSaved;            // the game's table reaches the card
+  const char* staysAs;     // the name that must keep what was made there
+  fs::file_type staysType; // ... and its type afterwards
+};
+
+// A file of the player's outside the card (a table of 3s, so it may also serve as one).
+const std::string kOutsideText = Table(std::vector<int32_t>(kSlots, 3));
+
+const Squat kSquats[] = {
+    {"fifo_at_table",
+     [](const fs::path& d, const fs::path&) {
+       fs::remove(d / "scores.highscores");
+       ::mkfifo((d / "scores.highscores").c_str(), 0644);
+     },
+     false, "scores.highscores", fs::file_type::fifo},
+    {"fifo_at_picture", [](const fs::path& d, const fs::path&) { ::mkfifo((d / "target.png").c_str(), 0644); }, true,
+     "target.png", fs::file_type::fifo},
+    {"fifo_at_old_side_name",
+     [](const fs::path& d, const fs::path&) { ::mkfifo((d / "scores.highscores.tmp").c_str(), 0644); }, true,
+     "scores.highscores.tmp", fs::file_type::fifo},
+    {"folder_at_old_side_name",
+     [](const fs::path& d, const fs::path&) { fs::create_directory(d / "scores.highscores.tmp"); }, true,
+     "scores.highscores.tmp", fs::file_type::directory},
+    {"foreign_file_at_old_side_name",
+     [](const fs::path& d, const fs::path&) { WriteAll(d / "scores.highscores.tmp", "someone else's"); }, true,
+     "scores.highscores.tmp", fs::file_type::regular},
+    {"link_to_outside_at_old_side_name",
+     [](const fs::path& d, const fs::path& o) { fs::create_symlink(o / "mine.txt", d / "scores.highscores.tmp"); },
+     true, "scores.highscores.tmp", fs::file_type::symlink},
+    {"link_to_table_at_old_side_name",
+     [](const fs::path& d, const fs::path&) { fs::create_symlink("scores.highscores", d / "scores.highscores.tmp"); },
+     true, "scores.highscores.tmp", fs::file_type::symlink},
+    {"table_is_a_link_to_outside",
+     [](const fs::path& d, const fs::path& o) {
+       fs::remove(d / "scores.highscores");
+       fs::create_symlink(o / "mine.txt", d / "scores.highscores");
+     },
+     true, "", fs::file_type::none},
+};
+
+class CardSquatTest : public CardProgramTest, public ::testing::WithParamInterface<Squat> {};
+
+TEST_P(CardSquatTest, GamesEndAndNothingOutsideTheCardIsWritten) {
+  const Squat& squat = GetParam();
+  const std::vector<int32_t> before(kSlots, -5);
+  WriteAll(Scores(), Table(before));
+  WriteAll(Outside() / "mine.txt", kOutsideText);
+  squat.make(Data(), Outside());
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Play(GamesScript({1, 2})), 0) << ReadAll(Errors());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(seconds, kRunLimitSeconds) << "the run hung until it was killed";
+
+  EXPECT_EQ(ReadAll(Outside() / "mine.txt"), kOutsideText);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Outside()), fs::directory_iterator()), 1);
+  if (squat.staysAs[0] != '\0') {
+    EXPECT_EQ(fs::symlink_status(Data() / squat.staysAs).type(), squat.staysType);
+  }
+  if (squat.staysType == fs::file_type::regular) {
+    EXPECT_EQ(ReadAll(Data() / squat.staysAs), "someone else's");
+  }
+  if (squat.isSaved) {
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(Scores())));
+    std::vector<int32_t> after = before;
+    after[0] = after[1] = 0; // the two games' score of 0 beats -5
+    if (std::string(squat.name) == "table_is_a_link_to_outside") {
+      after = std::vector<int32_t>(kSlots, 3); // read through the link, kept, and saved on the card
+    }
+    EXPECT_EQ(Slots(ReadAll(Scores())), after);
+  }
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Squats, CardSquatTest, ::testing::ValuesIn(kSquats),
+                         [](const ::testing::TestParamInfo<Squat>& squat) { return std::string(squat.param.name); });
+
+TEST_F(CardProgramTest, WithoutACardFolderTheShippedPicturesShowAndNothingIsKept) {
+  const std::string script = "0 point 320 240\n5 shot menu.png\n6 tap PLUS\n";
+  WriteAll(dir_ / "script.txt", script);
+  const std::string common = "--headless --seed 5 --frames 50 --script '" + (dir_ / "script.txt").string() + "'";
+  // The same menu on an empty card, for comparison.
+  fs::create_directories(dir_ / "with_card");
+  ASSERT_EQ(
+      RunProgram(common + " --sd '" + Card().string() + "' --screenshot-dir '" + (dir_ / "with_card").string() + "'",
+                 Errors()),
+      0);
+  const std::string expected = ReadAll(dir_ / "with_card" / "menu.png");
+  ASSERT_GT(expected.size(), 1000u) << "the menu shows pictures";
+  const struct {
+    const char* what;
+    std::string environment;
+    const char* reason;
+  } cases[] = {
+      {"no HOME", "env -u HOME -u XDG_DATA_HOME", "HOME is not set"},
+      {"a folder that cannot be made", "env XDG_DATA_HOME=/proc/plinkhaven-cannot", "/proc/plinkhaven-cannot"},
+  };
+  for (const auto& c : cases) {
+    const fs::path shots = dir_ / "shots";
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+    EXPECT_EQ(RunProgram(common + " --screenshot-dir '" + shots.string() + "'", Errors(), c.environment), 0) << c.what;
+    EXPECT_EQ(ReadAll(shots / "menu.png"), expected) << c.what << ": the menu as with a card";
+    const std::string errors = ReadAll(Errors());
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << c.what << ": " << errors;
+    EXPECT_NE(errors.find("scores will not be kept"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+  }
+}
+
+// Two copies of the game on one card, each playing three modes and saving after
+// every game, started together so that their saves meet: every round, both
+// copies' results are in the table afterwards.
+TEST_F(CardProgramTest, TwoCopiesSavingAtOnceKeepBothResults) {
+  const std::string first = (dir_ / "first.txt").string();
+  const std::string second = (dir_ / "second.txt").string();
+  WriteAll(first, GamesScript({1, 3, 5}));
+  WriteAll(second, GamesScript({2, 4, 6}));
+  const std::optional<long> wanted = RoundsFromEnvironment();
+  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  long rounds = 0;
+  for (; wanted ? rounds < *wanted : (rounds < 3 || std::chrono::steady_clock::now() < stop); ++rounds) {
+    WriteAll(Scores(), Table(std::vector<int32_t>(kSlots, -5)));
+    const std::string run = "timeout -s KILL " + std::to_string(kRunLimitSeconds) + " " + kProgram +
+                            " --headless --seed 7 --frames 500 --sd '" + Card().string() + "' --script ";
+    const std::string both =
+        "(" + run + "'" + first + "' & " + run + "'" + second + "' & wait) 2>'" + Errors().string() + "'";
+    ASSERT_EQ(Status(std::system(both.c_str())), 0);
+    std::vector<int32_t> expected(kSlots, -5);
+    std::fill(expected.begin(), expected.begin() + 6, 0);
+    ASSERT_EQ(Slots(ReadAll(Scores())), expected) << "round " << rounds << ": a copy's results were lost";
+    ASSERT_EQ(ReadAll(Errors()), "");
+  }
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  std::printf("%ld rounds of two copies saving at once, nothing lost\n", rounds);
+}
+
+pid_t StartSaver(const fs::path& card, int first, int last, long from, long count) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string a = std::to_string(first), b = std::to_string(last), c = std::to_string(from),
+                      d = std::to_string(count);
+    execl(CARD_SAVER, CARD_SAVER, card.c_str(), a.c_str(), b.c_str(), c.c_str(), d.c_str(), nullptr);
+    _exit(127);
+  }
+  return child;
+}
+
+// Savers of disjoint slots save thousands of times at once: at the end each
+// one's last value is in its slots.
+TEST_F(CardProgramTest, ManySavesAtOnceLoseNothing) {
+  const long saves = RoundsFromEnvironment().value_or(150);
+  const pid_t low = StartSaver(Card(), 0, 6, 1, saves);
+  const pid_t high = StartSaver(Card(), 7, 13, 1000001, saves);
+  int status = 0;
+  waitpid(low, &status, 0);
+  ASSERT_EQ(Status(status), 0);
+  waitpid(high, &status, 0);
+  ASSERT_EQ(Status(status), 0);
+  std::vector<int32_t> expected(kSlots, static_cast<int32_t>(saves));
+  std::fill(expected.begin() + 7, expected.end(), static_cast<int32_t>(1000000 + saves));
+  EXPECT_EQ(Slots(ReadAll(Scores())), expected);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  std::printf("2 x %ld saves at once, nothing lost\n", saves);
+}
+
+// A save killed at any moment leaves the old table or the new one, whole: 56
+// bytes, every slot the same value, never less than before.
+TEST_F(CardProgramTest, SavesKilledAtAnyMomentNeverLeaveAShortOrMixedTable) {
+  const std::optional<long> wanted = RoundsFromEnvironment();
+  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  std::mt19937 random(11);
+  int32_t last = 0;
+  long rounds = 0;
+  for (; wanted ? rounds < *wanted : (rounds < 10 || std::chrono::steady_clock::now() < stop); ++rounds) {
+    const pid_t saver = StartSaver(Card(), 0, kSlots - 1, (rounds + 1) * 1000000L, 0);
+    // Past the saver's start (about 0.1 s on a busy machine), into its saves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 300));
+    kill(saver, SIGKILL);
+    int status = 0;
+    waitpid(saver, &status, 0);
+    ASSERT_EQ(Status(status), 128 + SIGKILL) << "the saver ended by itself";
+    if (!fs::exists(Scores())) {
+      ASSERT_EQ(last, 0) << "round " << rounds << ": the table vanished";
+      continue;
+    }
+    const std::string bytes = ReadAll(Scores());
+    ASSERT_EQ(bytes.size(), 56u) << "round " << rounds;
+    const std::vector<int32_t> slots = Slots(bytes);
+    ASSERT_EQ(std::count(slots.begin(), slots.end(), slots[0]), kSlots) << "round " << rounds << ": a mixed table";
+    ASSERT_GE(slots[0], last) << "round " << rounds << ": an older table came back";
+    last = slots[0];
+  }
+  EXPECT_GT(last, 0) << "no save was ever complete";
+  std::printf("%ld saves killed, no short or mixed table (%zu side files left, swept once old)\n", rounds,
+              Leftovers().size());
+}
+
+} // namespace
