@@ -86,8 +86,22 @@ protected:
     // mouse at every frame, so the script points in the very frame of the press.
     std::ofstream(dir_ / "input.script") << "30 point 480 110\n30 tap B\n";
   }
-  // Starts Xvfb on a free display; false when it does not come up.
+  // Starts Xvfb on a free display; false when it does not come up. Two servers
+  // starting at once may both name the same display, and one then ends: a
+  // server still running a moment after naming its display keeps it.
   bool StartX() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (StartXOnce()) {
+        usleep(300 * 1000);
+        if (waitpid(xserver_, nullptr, WNOHANG) == 0) {
+          return true;
+        }
+      }
+      xserver_ = -1;
+    }
+    return false;
+  }
+  bool StartXOnce() {
     int fds[2];
     if (pipe(fds) != 0) {
       return false;
@@ -215,6 +229,8 @@ TEST_F(WindowSoundTest, WithoutAnAudioDeviceTheGameSaysSoOnceAndPlaysOn) {
   ASSERT_EQ(Run("no-such-driver", ""), 0) << ReadFile(dir_ / "stderr.txt");
   const std::vector<std::string> said = ProgramLines();
   ASSERT_EQ(said.size(), 1u) << ReadFile(dir_ / "stderr.txt");
+  const std::string all = ReadFile(dir_ / "stderr.txt");
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1) << "one line and nothing else: " << all;
   EXPECT_NE(said[0].find("no sound"), std::string::npos) << said[0];
   EXPECT_EQ(ReadFile(dir_ / "sounds"), "30 menu-step\n");
   EXPECT_FALSE(fs::exists(dir_ / "audio.raw"));
