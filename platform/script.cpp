@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace host {
@@ -101,10 +103,26 @@ std::string Quote(std::string_view text) {
 
 bool ParseFloat(std::string_view text, float& value) {
   float parsed = 0.0f;
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+  // This C++ library (the browser build's) reads no floating-point numbers with
+  // from_chars; strtof reads the same decimal forms once the extras it would also
+  // take (spaces, a plus sign, hexadecimal) are turned away.
+  if (text.empty() || text.find_first_not_of("0123456789.eE-+") != std::string_view::npos || text[0] == '+') {
+    return false;
+  }
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  parsed = std::strtof(copy.c_str(), &end);
+  if (errno != 0 || end != copy.c_str() + copy.size() || !std::isfinite(parsed)) {
+    return false;
+  }
+#else
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(parsed)) {
     return false;
   }
+#endif
   value = parsed;
   return true;
 }

@@ -80,6 +80,7 @@ struct Card {
   std::set<std::string> unreadable;
   // Card files whose save failed and was reported.
   std::set<std::string> failedSaves;
+  uint64_t changes = 0;
 };
 
 Card card;
@@ -566,6 +567,10 @@ void ClearWriteFailures() {
   card.failWritesAfter.reset();
 }
 
+uint64_t CardChanges() {
+  return card.changes;
+}
+
 // Empty when the path may not be used at all (no card, or it would leave the card).
 std::string ResolvePath(const char* path, bool forWriting) {
   if (path == nullptr) {
@@ -598,6 +603,7 @@ extern "C" FILE* __wrap_fopen(const char* path, const char* mode) {
     if (!isForWriting) {
       return OpenForReading(resolved, mode);
     }
+    ++card.changes;
     return mode[0] == 'w' ? OpenReplacing(resolved.path, mode) : OpenInPlace(resolved.path, mode);
   case Where::Shipped:
     return OpenForReading(resolved, mode);
@@ -616,7 +622,11 @@ extern "C" int __wrap_rename(const char* from, const char* to) {
   if (!IsUsable(source) || !IsUsable(target)) {
     return -1;
   }
-  return __real_rename(source.path.c_str(), target.path.c_str());
+  const int result = __real_rename(source.path.c_str(), target.path.c_str());
+  if (result == 0 && target.where == Where::OnCard) {
+    ++card.changes;
+  }
+  return result;
 }
 
 extern "C" int __wrap_remove(const char* path) {
@@ -628,5 +638,9 @@ extern "C" int __wrap_remove(const char* path) {
   if (!IsUsable(resolved)) {
     return -1;
   }
-  return __real_remove(resolved.path.c_str());
+  const int result = __real_remove(resolved.path.c_str());
+  if (result == 0 && resolved.where == Where::OnCard) {
+    ++card.changes;
+  }
+  return result;
 }

@@ -29,3 +29,12 @@ plinkhaven_install() {
     exit 1
   fi
 }
+
+# Node.js and npm for the browser tests' tools. Any node of 18 or later will do,
+# so one that is already there (from Debian or elsewhere) is kept.
+plinkhaven_install_node() {
+  if command -v node >/dev/null && command -v npm >/dev/null; then
+    return 0
+  fi
+  plinkhaven_install nodejs npm
+}

@@ -23,7 +23,8 @@ namespace {
 
 // One row of a tile, byte by byte: four (alpha, red) pairs to `alphaRed`, four
 // (green, blue) pairs to `greenBlue`. Any byte order of the machine.
-inline void convertTileRowBytes(const rgbaImage::pixel* src, u8* alphaRed, u8* greenBlue) {
+// Only a big-endian machine calls it (the little-endian branch is chosen at compile time).
+[[maybe_unused]] inline void convertTileRowBytes(const rgbaImage::pixel* src, u8* alphaRed, u8* greenBlue) {
   for (unsigned column = 0; column < rgbaImage::tilesize; ++column) {
     alphaRed[2 * column] = src[column].a;
     alphaRed[2 * column + 1] = src[column].r;

@@ -1,6 +1,6 @@
 // Fuzz target: input scripts. Any text either parses into events that keep
-// the format's promises or gives one message naming a line; playing a parsed
-// script into the remotes never goes out of range.
+// the format's promises or gives one short printable message naming a line;
+// playing a parsed script into the remotes never goes out of range.
 #include "host/host.h"
 #include "host/script.h"
 
@@ -15,6 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!parsed.IsValid()) {
     if (parsed.error.rfind("fuzz:", 0) != 0) {
       std::abort(); // every message names the script and its line
+    }
+    // However long or binary the input, the message is a short line of text:
+    // a quoted word shows at most 80 bytes, each at most as \xNN.
+    constexpr size_t kLongestMessage = 600;
+    if (parsed.error.size() > kLongestMessage) {
+      std::abort();
+    }
+    for (const char c : parsed.error) {
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+        std::abort();
+      }
     }
     return 0;
   }

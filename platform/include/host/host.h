@@ -108,6 +108,10 @@ void UnmountCard();
 // each write fails with ENOSPC (writes are unbuffered, so fwrite's count shows it).
 void SetFailWritesAfter(uint64_t bytes);
 void ClearWriteFailures();
+// Grows at every change the game makes on the card (a file opened for writing,
+// a rename, a removal), so a backend that keeps the card elsewhere as well (the
+// browser's storage) knows when to copy it.
+uint64_t CardChanges();
 
 // The remotes' own memory (buttons of the last scan, motors, data formats, power
 // callback) back to the start; the input state is ResetInput's.

@@ -1,0 +1,494 @@
+// The page around the game: lays the 4:3 picture out, turns the browser's events
+// into calls of the program's web_* functions, keeps the card in IndexedDB, and
+// shows the pause, storage and end screens. Loaded before plinkhaven.js, which
+// reads the Module object set up here.
+'use strict';
+
+(function () {
+  const stage = document.getElementById('stage');
+  const screen = document.getElementById('screen');
+  const screenContext = screen.getContext('2d', { alpha: false });
+  // The console's picture, exactly as presented; the visible canvas is scaled from it.
+  const picture = document.createElement('canvas');
+  picture.width = 640;
+  picture.height = 480;
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  let pictureData = null;
+  const params = new URLSearchParams(location.search);
+  const cardFolder = '/card';
+  const scriptFile = '/input.script';
+
+  let isRunning = false;
+  let hasEnded = false;
+  let isRestarting = false;
+  let isPaused = document.hidden;
+  let pausedWaiters = [];
+  let storageWorks = true;
+  let isSyncing = false;
+  let syncAgain = false;
+  let framesShown = 0;
+  let lastLayout = '';
+  const errors = [];
+
+  // The page's state, for tests and the curious.
+  const state = {
+    get framesShown() { return framesShown; },
+    get running() { return isRunning; },
+    get ended() { return hasEnded; },
+    get storageWorks() { return storageWorks; },
+    get syncing() { return isSyncing || syncAgain; },
+    get audioState() { return audio ? audio.state : 'none'; },
+    picture() { return pictureContext.getImageData(0, 0, 640, 480).data; },
+    // Where the picture sits in the page, in CSS pixels.
+    pictureRect() { return screen.getBoundingClientRect(); },
+  };
+  window.plinkhaven = state;
+
+  function call(name, types, args) {
+    if (!isRunning) return 0;
+    return Module.ccall(name, 'number', types, args);
+  }
+
+  // ---- Layout: the largest 4:3 rectangle, centred, backed by device pixels.
+  function layout() {
+    const notice = document.getElementById('notice');
+    const top = notice.hidden ? 0 : notice.offsetHeight;
+    const width = window.innerWidth;
+    const height = Math.max(1, window.innerHeight - top);
+    let w, h;
+    if (width * 3 <= height * 4) {
+      w = width;
+      h = Math.floor(width * 3 / 4);
+    } else {
+      h = height;
+      w = Math.floor(height * 4 / 3);
+    }
+    const x = Math.floor((width - w) / 2);
+    const y = top + Math.floor((height - h) / 2);
+    const ratio = window.devicePixelRatio || 1;
+    const key = [w, h, x, y, ratio].join();
+    if (key === lastLayout) return;
+    lastLayout = key;
+    screen.style.left = x + 'px';
+    screen.style.top = y + 'px';
+    screen.style.width = w + 'px';
+    screen.style.height = h + 'px';
+    screen.width = Math.max(1, Math.round(w * ratio));
+    screen.height = Math.max(1, Math.round(h * ratio));
+    drawScreen();
+  }
+
+  function drawScreen() {
+    const scaleX = screen.width / 640;
+    // Whole multiples stay crisp; other sizes are smoothed, as in the window.
+    const isWhole = Math.abs(scaleX - Math.round(scaleX)) < 1e-6 && screen.height === 480 * Math.round(scaleX);
+    screenContext.imageSmoothingEnabled = !isWhole;
+    screenContext.imageSmoothingQuality = 'high';
+    screenContext.drawImage(picture, 0, 0, screen.width, screen.height);
+  }
+
+  window.addEventListener('resize', layout);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
+  layout();
+
+  // ---- Pictures and pacing (called by the program).
+  function showPicture(pixels, width, height) {
+    if (!pictureData || pictureData.width !== width || pictureData.height !== height) {
+      pictureData = pictureContext.createImageData(width, height);
+    }
+    pictureData.data.set(pixels);
+    pictureContext.putImageData(pictureData, 0, 0);
+    drawScreen();
+    if (framesShown === 0) {
+      document.getElementById('loading').hidden = true;
+      performance.mark('plinkhaven-first-frame');
+    }
+    ++framesShown;
+  }
+
+  function wait(milliseconds) {
+    return new Promise((resolve) => {
+      setTimeout(() => {
+        if (!isPaused) {
+          resolve(0);
+        } else {
+          pausedWaiters.push(() => resolve(1));
+        }
+      }, milliseconds);
+    });
+  }
+
+  function setPaused(paused) {
+    isPaused = paused;
+    stage.classList.toggle('dimmed', paused && isRunning);
+    document.getElementById('paused').hidden = !(paused && isRunning);
+    if (!paused) {
+      const waiters = pausedWaiters;
+      pausedWaiters = [];
+      waiters.forEach((w) => w());
+    }
+  }
+  document.addEventListener('visibilitychange', () => setPaused(document.hidden));
+
+  // ---- The card in IndexedDB.
+  let noticeShown = false;
+  function storageRefused(why) {
+    storageWorks = false;
+    if (noticeShown) return;
+    noticeShown = true;
+    console.warn('plinkhaven: browser storage refused:', why);
+    const notice = document.getElementById('notice');
+    notice.textContent = 'This browser does not let the game keep data: high scores last for this visit only.';
+    notice.hidden = false;
+    layout();
+    // Long enough to read; the picture takes the whole page again afterwards.
+    setTimeout(() => {
+      notice.hidden = true;
+      layout();
+    }, 12000);
+  }
+
+  function syncCard() {
+    if (!storageWorks) return;
+    if (isSyncing) {
+      syncAgain = true;
+      return;
+    }
+    isSyncing = true;
+    try {
+      FS.syncfs(false, (error) => {
+        isSyncing = false;
+        if (error) {
+          storageRefused(error);
+        } else if (syncAgain) {
+          syncAgain = false;
+          syncCard();
+        }
+      });
+    } catch (error) {
+      isSyncing = false;
+      storageRefused(error);
+    }
+  }
+
+  function setUpCard() {
+    FS.mkdir(cardFolder);
+    let isDone = false;
+    const done = (error) => {
+      if (isDone) return;
+      isDone = true;
+      if (error) storageRefused(error);
+      try {
+        FS.mkdirTree(cardFolder + '/apps/Plinkhaven/data');
+      } catch (e) {
+        // Already there from an earlier visit.
+      }
+      removeRunDependency('plinkhaven-card');
+    };
+    addRunDependency('plinkhaven-card');
+    try {
+      if (!window.indexedDB) throw new Error('no IndexedDB');
+      FS.mount(IDBFS, {}, cardFolder);
+      FS.syncfs(true, done);
+      // A database that never answers (blocked by another tab) must not stop the game.
+      setTimeout(() => done(new Error('the storage does not answer')), 4000);
+    } catch (error) {
+      done(error);
+    }
+  }
+
+  function fetchScript() {
+    const url = params.get('script');
+    if (!url) return;
+    addRunDependency('plinkhaven-script');
+    fetch(url).then((response) => {
+      if (!response.ok) throw new Error('cannot load the script ' + url + ' (' + response.status + ')');
+      return response.text();
+    }).then((text) => {
+      FS.writeFile(scriptFile, text);
+      removeRunDependency('plinkhaven-script');
+    }).catch((error) => {
+      errors.push(String(error.message || error));
+      removeRunDependency('plinkhaven-script');
+    });
+  }
+
+  // ---- The command line from the address: ?seed=N, ?script=URL, ?frames=N, ?attachment=KIND.
+  function programArguments() {
+    const args = ['--sd', cardFolder];
+    const seed = params.get('seed');
+    if (seed !== null) args.push('--seed', seed);
+    if (params.get('script')) args.push('--script', scriptFile);
+    const frames = params.get('frames');
+    if (frames !== null) args.push('--frames', frames);
+    const attachment = params.get('attachment');
+    if (attachment !== null) args.push('--attachment', attachment);
+    return args;
+  }
+
+  // ---- Leaving.
+  function leave(isRestart) {
+    if (isRestart) {
+      isRestarting = true;
+      location.reload();
+    }
+  }
+
+  function ended(status) {
+    if (hasEnded) return;
+    isRunning = false;
+    hasEnded = true;
+    syncCard();
+    if (isRestarting) return;
+    setPaused(false);
+    document.getElementById('paused').hidden = true;
+    stage.hidden = true;
+    document.getElementById('touch-left').hidden = true;
+    document.getElementById('touch-right').hidden = true;
+    document.getElementById('toolbar').hidden = true;
+    if (status !== 0 || errors.length) {
+      document.getElementById('ended-text').textContent = 'Plinkhaven could not go on.';
+      const detail = document.getElementById('ended-detail');
+      detail.textContent = errors.join('\n');
+      detail.hidden = errors.length === 0;
+    }
+    document.getElementById('ended').hidden = false;
+    document.getElementById('again').focus();
+  }
+  document.getElementById('again').addEventListener('click', () => location.reload());
+  // A program that leaves while it is resumed from a pause between frames (the
+  // usual case) ends with the runtime's ExitStatus thrown from that resumption.
+  function endedBy(error) {
+    if (error && error.name === 'ExitStatus') {
+      ended(typeof error.status === 'number' ? error.status : 0);
+      return true;
+    }
+    return false;
+  }
+  window.addEventListener('error', (e) => {
+    if (endedBy(e.error)) e.preventDefault();
+  });
+  window.addEventListener('unhandledrejection', (e) => {
+    if (endedBy(e.reason)) e.preventDefault();
+  });
+
+  // ---- Sound: the program's mixed samples, queued a little ahead on the audio clock.
+  // Browsers allow sound only after the player's first touch, click or key.
+  const AudioContextType = window.AudioContext || window.webkitAudioContext;
+  let audio = null;
+  let audioTime = 0;
+  const kAudioLead = 0.08; // seconds queued ahead of the speakers
+  function unlockAudio() {
+    if (!AudioContextType) return;
+    try {
+      if (!audio) audio = new AudioContextType({ latencyHint: 'interactive' });
+      if (audio.state !== 'running') audio.resume().catch(() => {});
+    } catch (error) {
+      audio = null; // no sound, the game plays on
+    }
+  }
+  for (const type of ['pointerdown', 'touchend', 'keydown', 'mousedown']) {
+    window.addEventListener(type, unlockAudio, { capture: true, passive: true });
+  }
+  function audioWanted(rate) {
+    if (!audio || audio.state !== 'running') return -1;
+    const now = audio.currentTime;
+    if (audioTime < now) audioTime = now + 0.02; // fell behind (a stall): start afresh
+    const ahead = audioTime - now;
+    return Math.max(0, Math.ceil((kAudioLead - ahead) * rate));
+  }
+  function audioPlay(samples, rate) {
+    if (!audio || samples.length === 0) return;
+    const buffer = audio.createBuffer(1, samples.length, rate);
+    const channel = buffer.getChannelData(0);
+    for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    source.start(audioTime);
+    audioTime += samples.length / rate;
+  }
+
+  // ---- Gamepads and rumble.
+  function firstPad() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    let found = null;
+    for (const pad of pads) {
+      if (pad && pad.connected) {
+        if (pad.mapping === 'standard') return pad;
+        found = found || pad;
+      }
+    }
+    return found;
+  }
+
+  function readPad(axesIndex, buttonsIndex) {
+    const pad = firstPad();
+    if (!pad) return 0;
+    for (let i = 0; i < 4; ++i) HEAPF32[axesIndex + i] = pad.axes[i] || 0;
+    for (let i = 0; i < 17; ++i) {
+      const b = pad.buttons[i];
+      HEAP32[buttonsIndex + i] = b && (b.pressed || b.value > 0.5) ? 1 : 0;
+    }
+    return 1;
+  }
+
+  function rumble(isOn) {
+    const pad = firstPad();
+    const actuator = pad && pad.vibrationActuator;
+    if (!actuator) return;
+    try {
+      if (isOn) {
+        actuator.playEffect('dual-rumble', { startDelay: 0, duration: 1000, weakMagnitude: 0.6, strongMagnitude: 0.4 });
+      } else if (actuator.reset) {
+        actuator.reset();
+      }
+    } catch (error) {
+      // A pad that cannot rumble plays on without.
+    }
+  }
+
+  // ---- Fullscreen.
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen({ navigationUI: 'hide' }).catch(() => {});
+    }
+  }
+  document.getElementById('fullscreen').addEventListener('click', (e) => {
+    toggleFullscreen();
+    e.currentTarget.blur();
+  });
+  document.addEventListener('fullscreenchange', layout);
+  document.getElementById('power').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    if (isRunning) Module.ccall('web_power', null, [], []);
+  });
+
+  // ---- Keyboard.
+  function onKey(event, isDown) {
+    if (event.target && event.target.tagName === 'BUTTON' && (event.key === 'Enter' || event.key === ' ')) {
+      return; // a focused page button (Play again) takes its own keys
+    }
+    if (isDown && (event.key === 'F11' || (event.altKey && event.key === 'Enter'))) {
+      event.preventDefault();
+      if (!event.repeat) toggleFullscreen();
+      return;
+    }
+    if (event.ctrlKey || event.metaKey) return; // the browser's own shortcuts
+    if (call('web_key', ['string', 'string', 'number', 'number'], [event.key, event.code, isDown ? 1 : 0, event.repeat ? 1 : 0])) {
+      event.preventDefault();
+    }
+  }
+  window.addEventListener('keydown', (e) => onKey(e, true));
+  window.addEventListener('keyup', (e) => onKey(e, false));
+
+  // ---- Mouse.
+  function pointAt(clientX, clientY) {
+    const rect = screen.getBoundingClientRect();
+    const ratio = screen.width / Math.max(1, rect.width);
+    call('web_pointer', ['number', 'number', 'number', 'number'], [
+      Math.floor((clientX - rect.left) * ratio), Math.floor((clientY - rect.top) * ratio), screen.width, screen.height]);
+  }
+  function isInPicture(clientX, clientY) {
+    const rect = screen.getBoundingClientRect();
+    return clientX >= rect.left && clientX < rect.right && clientY >= rect.top && clientY < rect.bottom;
+  }
+  window.addEventListener('mousemove', (e) => pointAt(e.clientX, e.clientY));
+  stage.addEventListener('mousedown', (e) => {
+    e.preventDefault();
+    pointAt(e.clientX, e.clientY);
+    call('web_mouse_button', ['number', 'number'], [e.button, 1]);
+  });
+  window.addEventListener('mouseup', (e) => call('web_mouse_button', ['number', 'number'], [e.button, 0]));
+  stage.addEventListener('contextmenu', (e) => e.preventDefault());
+  stage.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    call('web_wheel', ['number'], [e.deltaY]);
+  }, { passive: false });
+
+  // ---- Touch: the finger is the pointer, and touching shoots (B).
+  let aimingTouch = null;
+  function showTouchControls() {
+    if (hasEnded) return;
+    document.getElementById('touch-left').hidden = false;
+    document.getElementById('touch-right').hidden = false;
+  }
+  stage.addEventListener('touchstart', (e) => {
+    e.preventDefault();
+    showTouchControls();
+    for (const touch of e.changedTouches) {
+      if (aimingTouch !== null || !isInPicture(touch.clientX, touch.clientY)) continue;
+      aimingTouch = touch.identifier;
+      pointAt(touch.clientX, touch.clientY);
+      call('web_control', ['string', 'number'], ['B', 1]);
+    }
+  }, { passive: false });
+  stage.addEventListener('touchmove', (e) => {
+    e.preventDefault();
+    for (const touch of e.changedTouches) {
+      if (touch.identifier === aimingTouch) pointAt(touch.clientX, touch.clientY);
+    }
+  }, { passive: false });
+  function touchEnd(e) {
+    e.preventDefault();
+    for (const touch of e.changedTouches) {
+      if (touch.identifier === aimingTouch) {
+        aimingTouch = null;
+        call('web_control', ['string', 'number'], ['B', 0]);
+      }
+    }
+  }
+  stage.addEventListener('touchend', touchEnd, { passive: false });
+  stage.addEventListener('touchcancel', touchEnd, { passive: false });
+  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) showTouchControls();
+
+  // ---- On-screen controls: held while a finger (or the mouse) is on them.
+  for (const button of document.querySelectorAll('[data-control]')) {
+    const name = button.dataset.control;
+    let isHeld = false;
+    const release = () => {
+      if (!isHeld) return;
+      isHeld = false;
+      button.classList.remove('down-now');
+      call('web_control', ['string', 'number'], [name, 0]);
+    };
+    button.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      if (button.setPointerCapture) {
+        try { button.setPointerCapture(e.pointerId); } catch (error) { /* synthetic pointer */ }
+      }
+      isHeld = true;
+      button.classList.add('down-now');
+      call('web_control', ['string', 'number'], [name, 1]);
+    });
+    button.addEventListener('pointerup', release);
+    button.addEventListener('pointercancel', release);
+    button.addEventListener('lostpointercapture', release);
+    button.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  // ---- The program.
+  window.Module = {
+    canvas: screen,
+    noInitialRun: true,
+    print: (text) => console.log(text),
+    printErr: (text) => {
+      console.error(text);
+      if (errors.length < 20) errors.push(text);
+    },
+    preRun: [setUpCard, fetchScript],
+    onRuntimeInitialized: () => {
+      isRunning = true;
+      setPaused(document.hidden);
+      Module.callMain(programArguments());
+    },
+    onExit: ended,
+    onAbort: (what) => {
+      errors.push('The program stopped: ' + what);
+      ended(1);
+    },
+    web: { showPicture, wait, readPad, rumble, cardChanged: syncCard, leave, audioWanted, audioPlay },
+  };
+})();

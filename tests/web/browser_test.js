@@ -1,0 +1,208 @@
+// The browser build in Debian's chromium, headless, against the site served from
+// this machine: first frame, mouse, touch, the home menu, the card in the
+// browser's storage, and the same pictures as the native program.
+//
+//   node --test tests/web/browser_test.js    (PLINKHAVEN_WEB_SITE: the built site,
+//   PLINKHAVEN_NATIVE: the native program, for the comparison)
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const h = require('./harness');
+
+const root = path.resolve(__dirname, '..', '..');
+const site = process.env.PLINKHAVEN_WEB_SITE || path.join(root, 'build-web', 'site');
+const native = process.env.PLINKHAVEN_NATIVE || path.join(root, 'build', 'plinkhaven');
+const scores = '/card/apps/Plinkhaven/data/scores.highscores';
+
+let server;
+let extraDir;
+test.before(async () => {
+  assert.ok(fs.existsSync(path.join(site, 'plinkhaven.wasm')), `no web build in ${site}: run scripts/web --build-only`);
+  extraDir = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-web-test-'));
+  server = await h.serve(site, extraDir);
+});
+test.after(() => {
+  server.server.close();
+  fs.rmSync(extraDir, { recursive: true, force: true });
+});
+
+async function withBrowser(body, options) {
+  const browser = await h.launch(options);
+  try {
+    await body(browser.context);
+  } finally {
+    await browser.close();
+  }
+}
+
+// The high-score table on the page's card: 14 big-endian slots, or null.
+async function readScores(page) {
+  const bytes = await page.evaluate((file) => {
+    try {
+      return Array.from(FS.readFile(file));
+    } catch (error) {
+      return null;
+    }
+  }, scores);
+  if (!bytes) return null;
+  const table = [];
+  for (let i = 0; i + 3 < bytes.length; i += 4) {
+    table.push(((bytes[i] << 24) | (bytes[i + 1] << 16) | (bytes[i + 2] << 8) | bytes[i + 3]) >> 0);
+  }
+  return table;
+}
+
+async function clickAt(page, x, y, button = 'left') {
+  const p = await h.pageCoordinates(page, x, y);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.click(p.x, p.y, { button });
+}
+
+// Frames pass between input and its effect; wait a few of them.
+async function settle(page, frames = 6) {
+  const now = await page.evaluate(() => window.plinkhaven.framesShown);
+  await h.waitFrames(page, now + frames);
+}
+
+// Starts a game of the menu's current mode by clicking START, and waits until targets show.
+async function startGame(page, press) {
+  await press(320, 55);
+  let targets = [];
+  for (let tries = 0; tries < 100 && targets.length < 5; ++tries) {
+    await settle(page, 2);
+    targets = h.findTargets(await h.picture(page));
+  }
+  assert.ok(targets.length >= 1, 'no target appeared after START');
+  return targets;
+}
+
+async function hitATarget(page, press) {
+  const targets = await startGame(page, press);
+  const t = targets[0];
+  const at = h.drawingOf(t.x, t.y);
+  await press(at.x, at.y);
+  await settle(page);
+}
+
+async function endGameWithPlus(page) {
+  // Keypad + is PLUS on every keyboard layout.
+  await page.keyboard.press('NumpadAdd');
+  await settle(page, 10);
+}
+
+test('first frame, then a mouse game: START, a hit, the score in the menu', async () => {
+  await withBrowser(async (context) => {
+    const page = await h.openGame(context, server.url + '?seed=7', 5);
+    const menuBefore = await h.picture(page);
+    assert.ok(menuBefore.some((v, i) => i % 4 !== 3 && v > 40), 'the first frames are blank');
+    await hitATarget(page, (x, y) => clickAt(page, x, y));
+    await endGameWithPlus(page);
+    await page.waitForFunction(() => !window.plinkhaven.syncing);
+    const table = await readScores(page);
+    assert.ok(table, 'no high-score table written');
+    assert.equal(table[0], 1, 'one hit in Still Targets is a high score of 1');
+    // The menu shows the score line again, now with the points.
+    const menuAfter = await h.picture(page);
+    const { count } = h.differingPixels(menuBefore, menuAfter);
+    assert.ok(count > 50, 'the menu looks the same after a scoring game');
+    await page.close();
+  });
+});
+
+async function tapAt(page, x, y) {
+  const p = await h.pageCoordinates(page, x, y);
+  await page.touchscreen.tap(p.x, p.y);
+}
+
+async function tapControl(page, name) {
+  const box = await page.locator(`[data-control="${name}"]`).boundingBox();
+  assert.ok(box, `no on-screen ${name}`);
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+// A phone held sideways: the picture fills the height, the controls sit beside it.
+const kPhone = { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
+
+test('a touch tap starts a game and hits a target; the on-screen PLUS ends it', async () => {
+  await withBrowser(async (context) => {
+    const page = await h.openGame(context, server.url + '?seed=11', 5);
+    await hitATarget(page, (x, y) => tapAt(page, x, y));
+    await tapControl(page, 'PLUS');
+    await settle(page, 10);
+    await page.waitForFunction(() => !window.plinkhaven.syncing);
+    const table = await readScores(page);
+    assert.ok(table, 'no high-score table written');
+    assert.equal(table[0], 1);
+    // The controls sit in the bands beside the picture, not over it.
+    const picture = await page.evaluate(() => window.plinkhaven.pictureRect().toJSON());
+    for (const name of ['A', 'PLUS', 'HOME', 'LEFT']) {
+      const box = await page.locator(`[data-control="${name}"]`).boundingBox();
+      const inside = box.x < picture.right && box.x + box.width > picture.left;
+      assert.ok(!inside, `${name} covers the picture`);
+    }
+    await page.close();
+  }, kPhone);
+});
+
+test('the on-screen HOME opens the home menu, and a tap on its loader button ends the game in the page', async () => {
+  await withBrowser(async (context) => {
+    const page = await h.openGame(context, server.url + '?seed=3', 5);
+    await startGame(page, (x, y) => tapAt(page, x, y));
+    const inGame = await h.picture(page);
+    await tapControl(page, 'HOME');
+    await settle(page, 10);
+    const { count } = h.differingPixels(inGame, await h.picture(page));
+    assert.ok(count > 640 * 480 / 4, 'the home menu did not open');
+    await tapAt(page, 62, 252); // "return to the loader"
+    await page.waitForFunction(() => window.plinkhaven.ended, null, { timeout: 20000 });
+    assert.ok(await page.locator('#again').isVisible(), 'no Play again button');
+    assert.ok(!(await page.locator('#screen').isVisible()), 'the game still shows');
+    // Play again starts anew.
+    await page.locator('#again').tap();
+    await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.framesShown > 5 && !window.plinkhaven.ended);
+    await page.close();
+  }, kPhone);
+});
+
+test('the high score survives a page reload', async () => {
+  await withBrowser(async (context) => {
+    const page = await h.openGame(context, server.url + '?seed=5', 5);
+    await hitATarget(page, (x, y) => clickAt(page, x, y));
+    await endGameWithPlus(page);
+    await page.waitForFunction(() => !window.plinkhaven.syncing);
+    assert.equal((await readScores(page))[0], 1);
+    await page.reload();
+    await h.waitFrames(page, 5);
+    const table = await readScores(page);
+    assert.ok(table, 'the scores were not kept');
+    assert.equal(table[0], 1);
+    assert.ok(await page.evaluate(() => window.plinkhaven.storageWorks));
+    assert.ok(await page.locator('#notice').isHidden());
+    await page.close();
+  });
+});
+
+test('where storage is refused the game plays on and says so once', async () => {
+  await withBrowser(async (context) => {
+    await context.addInitScript(() => {
+      Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('blocked', 'SecurityError'); } });
+    });
+    const page = await h.openGame(context, server.url + '?seed=5', 5);
+    assert.equal(await page.evaluate(() => window.plinkhaven.storageWorks), false);
+    const notice = page.locator('#notice');
+    assert.ok(await notice.isVisible());
+    assert.match(await notice.textContent(), /this visit only/);
+    const box = await notice.boundingBox();
+    const picture = await page.evaluate(() => window.plinkhaven.pictureRect().toJSON());
+    assert.ok(box.y + box.height <= picture.top + 0.5, 'the notice covers the picture');
+    await hitATarget(page, (x, y) => clickAt(page, x, y));
+    await endGameWithPlus(page);
+    assert.equal((await readScores(page))[0], 1, 'no scores for this visit');
+    await page.close();
+  });
+});
