@@ -10,6 +10,7 @@
 // back to its place in the formation.
 #include "shooterhead.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <wiiuse/wpad.h>
@@ -72,6 +73,9 @@ constexpr int kShipShotStep = 8;    // pixels a frame a ship shot rises
 constexpr int kEnemyShotStep = 8;   // pixels a frame an enemy shot falls
 constexpr int kFlyInStep = 8;       // pixels a frame a row flies in
 constexpr int kBackgroundStep = 10; // pixels a frame the background scrolls
+// The picture shows drawing rows from just below the first to the last (line centres -36.4 to 509.4).
+constexpr int kFirstShownRow = -37;
+constexpr int kLastShownRow = 510;
 constexpr int kScreenHeight = 480;
 constexpr int kScreenWidth = 640;
 constexpr int kRumbleStopCount = 7; // a crosshair kill rumbles for six frames
@@ -405,6 +409,19 @@ void UpdateBackground(wsp::Sprite* Background) {
   }
   if (backY2 > kScreenHeight - 1) {
     backY2 = -kScreenHeight;
+  }
+  // The picture shows drawing rows -37 to 510, more than the two copies cover
+  // in some steps: a further copy above or below, where one would show, closes
+  // the band. It is drawn first, so the sprite is left where the copies put it.
+  const int top = std::min(backY1, backY2);
+  const int bottom = std::max(backY1, backY2);
+  if (top > kFirstShownRow) {
+    Background->SetPosition(0, static_cast<float>(top - kScreenHeight));
+    Background->Draw(0, 0);
+  }
+  if (bottom + kScreenHeight < kLastShownRow) {
+    Background->SetPosition(0, static_cast<float>(bottom + kScreenHeight));
+    Background->Draw(0, 0);
   }
   Background->SetPosition(0, static_cast<float>(backY1));
   Background->Draw(0, 0);

@@ -88,13 +88,13 @@ const std::array<OptionRule, 15> kOptions{{
        o.recordFile = std::string(v);
        return std::string{};
      }},
-    {"--scale", "N", "window size as N times 640 x 480 (1 to 8)",
+    {"--scale", "N", "window size as N times 640 x 480 (1 to 8; default and at most: what fits the screen)",
      [](std::string_view v, HostOptions& o) {
        return ParseWhole(v, o.scale) && o.scale >= 1 && o.scale <= kMaxScale
                   ? std::string{}
                   : "needs a whole number from 1 to 8, got '" + std::string(v) + "'";
      }},
-    {"--fullscreen", "", "fill the screen",
+    {"--fullscreen", "", "fill the screen at the desktop's resolution (F11 switches)",
      [](std::string_view, HostOptions& o) {
        o.isFullscreen = true;
        return std::string{};

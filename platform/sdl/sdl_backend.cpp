@@ -13,6 +13,7 @@
 #include "host/voice.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <wiiuse/wpad.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@ constexpr double kFramePeriodSeconds = 1001.0 / 60000.0;
 constexpr float kRollStepWheel = 10.0f;
 constexpr float kRollStepKey = 4.0f;
 constexpr float kPadAimSpeed = 9.0f; // drawing units a frame at full deflection
+constexpr int kMaxAutoScale = 8;     // the largest window chosen without --scale
 
 // "Paused" in a 5 x 7 pixel font, one string a row, '#' lit.
 constexpr const char* kPausedGlyphs[7] = {
@@ -64,7 +66,19 @@ private:
   void ShowPicture(bool isPaused);
   void SaveScreenshot();
   void ToggleFullscreen();
+  void SetFullscreen(bool isOn);
+  bool HasWindowManager() const;
+  window::Borders WaitForBorders();
+  void PlaceWindow();
   void UpdatePointerFromMouse(int x, int y);
+  void FollowGeometry();
+  // Where the mouse is on the screen and in the window (window units).
+  struct MousePlace {
+    SDL_Point screen{0, 0}, window{0, 0};
+  };
+  MousePlace QueryMouse() const;
+  // Where the mouse is in the window, if it is over it.
+  std::optional<SDL_Point> MouseInWindow() const;
   void Press(uint32_t& held, uint32_t bits) {
     held |= bits;
     pressed_ |= bits;
@@ -90,6 +104,18 @@ private:
   bool hasPicture_ = false;
   bool hasFocus_ = true;
   bool isFullscreen_ = false;
+  // Fullscreen without a window manager: a borderless window over the display,
+  // and where the window stood before.
+  bool isOwnFullscreen_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};
+  // Where the window and its picture were at the last scan: when any of it
+  // changes, the pointer is put afresh under the mouse, which has not moved.
+  struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0, outputW = 0, outputH = 0;
+    bool operator==(const Geometry&) const = default;
+  };
+  std::optional<Geometry> geometry_;
+  std::optional<SDL_Point> lastMouse_;
 
   // Input gathered from events since the last scan.
   uint32_t held_ = 0;    // keys and mouse buttons held now
@@ -134,14 +160,8 @@ bool WindowBackend::Open(std::string& error) {
     error = "no display (" + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") + " does not answer)";
     return false;
   }
-  const int scale = std::max(1, options_.scale);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.isFullscreen) {
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    isFullscreen_ = true;
-  }
-  window_ = SDL_CreateWindow("Plinkhaven", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                             kScreenHeight * scale, flags);
+  window_ = SDL_CreateWindow("Plinkhaven", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenWidth,
+                             kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     error = std::string("no display (") + SDL_GetError() + ")";
     return false;
@@ -161,15 +181,106 @@ bool WindowBackend::Open(std::string& error) {
     error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     return false;
   }
+  // Shown only now: making the renderer may make the window anew.
+  PlaceWindow();
   SDL_ShowCursor(SDL_DISABLE);
   counterFrequency_ = SDL_GetPerformanceFrequency();
   nextRetrace_ = NowSeconds(counterFrequency_);
   for (int i = 0; i < SDL_NumJoysticks(); ++i) {
     OpenPad(i);
   }
+  if (options_.isFullscreen) {
+    SetFullscreen(true);
+  }
   OpenVoices();
   ShowPicture(false);
   return true;
+}
+
+// The display under the mouse, where the player is looking; else the first.
+int DisplayUnderMouse() {
+  SDL_Point mouse{0, 0};
+  SDL_GetGlobalMouseState(&mouse.x, &mouse.y);
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&mouse, &bounds)) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+void WindowBackend::PlaceWindow() {
+  const int display = DisplayUnderMouse();
+  SDL_Rect area{0, 0, kScreenWidth, kScreenHeight};
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0) {
+    SDL_GetDisplayBounds(display, &area);
+  }
+  const window::Rect usable{area.x, area.y, area.w, area.h};
+  const int wanted = options_.scale > 0 ? options_.scale : kMaxAutoScale;
+  // First as if without decorations; they are known once the window is shown.
+  int scale = window::FittingScale(usable, {}, wanted);
+  window::Rect place = window::CentredWindow(usable, {}, kScreenWidth * scale, kScreenHeight * scale);
+  SDL_SetWindowSize(window_, place.w, place.h);
+  SDL_SetWindowPosition(window_, place.x, place.y);
+  SDL_ShowWindow(window_);
+  const window::Borders borders = WaitForBorders();
+  scale = window::FittingScale(usable, borders, wanted);
+  place = window::CentredWindow(usable, borders, kScreenWidth * scale, kScreenHeight * scale);
+  SDL_SetWindowSize(window_, place.w, place.h);
+  SDL_SetWindowPosition(window_, place.x, place.y);
+  if (options_.scale > scale) {
+    std::fprintf(stderr, "plinkhaven: --scale %d does not fit the screen (%d x %d free); using --scale %d\n",
+                 options_.scale, usable.w, usable.h, scale);
+  }
+}
+
+bool WindowBackend::HasWindowManager() const {
+#if defined(PLINKHAVEN_HAS_X11) && defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return true; // other systems always manage their windows
+  }
+  // A window manager that follows the desktop conventions names itself on the root window.
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) {
+    return false;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const bool isRead = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                         &format, &count, &remaining, &data) == Success;
+  const bool hasManager = isRead && type == XA_WINDOW && count == 1;
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return hasManager;
+#else
+  return true;
+#endif
+}
+
+window::Borders WindowBackend::WaitForBorders() {
+  window::Borders borders;
+  if (!HasWindowManager()) {
+    return borders;
+  }
+  // The window manager tells its frame's size a moment after the window shows.
+  const uint64_t frequency = SDL_GetPerformanceFrequency();
+  const uint64_t deadline = SDL_GetPerformanceCounter() + frequency * 4;
+  while (SDL_GetPerformanceCounter() < deadline) {
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(window_, &borders.top, &borders.left, &borders.bottom, &borders.right) == 0 &&
+        (borders.top > 0 || borders.left > 0)) {
+      return borders;
+    }
+    SDL_Delay(10);
+  }
+  return {};
 }
 
 void WindowBackend::OpenVoices() {
@@ -239,6 +350,60 @@ void WindowBackend::UpdatePointerFromMouse(int x, int y) {
     pointerY_ = point->y;
   }
   // Outside the picture the pointer stays where it last was.
+}
+
+void WindowBackend::FollowGeometry() {
+  Geometry now;
+  SDL_GetWindowPosition(window_, &now.x, &now.y);
+  SDL_GetWindowSize(window_, &now.w, &now.h);
+  SDL_GetRendererOutputSize(renderer_, &now.outputW, &now.outputH);
+  // The window system carries out a change of geometry a while after SDL reports
+  // it, so the mouse's place in the window is asked afresh at every scan: when
+  // the window moved or changed size under the still mouse, the pointer follows.
+  const std::optional<SDL_Point> mouse = MouseInWindow();
+  const bool hasMouseMoved = mouse.has_value() != lastMouse_.has_value() ||
+                             (mouse && (mouse->x != lastMouse_->x || mouse->y != lastMouse_->y));
+  if (geometry_ == now && !hasMouseMoved) {
+    return;
+  }
+  geometry_ = now;
+  lastMouse_ = mouse;
+  if (mouse) {
+    UpdatePointerFromMouse(mouse->x, mouse->y);
+  }
+}
+
+WindowBackend::MousePlace WindowBackend::QueryMouse() const {
+  MousePlace place;
+#if defined(PLINKHAVEN_HAS_X11) && defined(SDL_VIDEO_DRIVER_X11)
+  // Asked of the X server itself: SDL's own idea of the mouse's place only
+  // changes with the mouse's motion, not with the window's.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    ::Window root = 0, child = 0;
+    unsigned int mask = 0;
+    XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &place.screen.x, &place.screen.y,
+                  &place.window.x, &place.window.y, &mask);
+    return place;
+  }
+#endif
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&place.screen.x, &place.screen.y);
+  SDL_GetWindowPosition(window_, &x, &y);
+  place.window = {place.screen.x - x, place.screen.y - y};
+  return place;
+}
+
+std::optional<SDL_Point> WindowBackend::MouseInWindow() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const SDL_Rect inside{0, 0, w, h};
+  const MousePlace place = QueryMouse();
+  if (SDL_PointInRect(&place.window, &inside)) {
+    return place.window;
+  }
+  return std::nullopt;
 }
 
 void WindowBackend::HandleEvent(const SDL_Event& event) {
@@ -358,6 +523,7 @@ void WindowBackend::PumpEvents() {
 
 void WindowBackend::PollInput(uint64_t /*frame*/) {
   PumpEvents();
+  FollowGeometry();
   RemoteInput& remote = Input().remote[0];
   remote.connected = true;
   roll_ = std::clamp(roll_ + rollPerFrame_, -180.0f, 180.0f);
@@ -468,8 +634,40 @@ void WindowBackend::Rumble(int chan, bool isOn) {
 }
 
 void WindowBackend::ToggleFullscreen() {
-  isFullscreen_ = !isFullscreen_;
-  SDL_SetWindowFullscreen(window_, isFullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SetFullscreen(!isFullscreen_);
+}
+
+void WindowBackend::SetFullscreen(bool isOn) {
+  if (isOn == isFullscreen_) {
+    return;
+  }
+  if (isOn && !HasWindowManager()) {
+    // Nobody would carry out a fullscreen request: the window covers the display
+    // itself, so its real size is the one the picture is laid out in.
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) {
+      return;
+    }
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+    isOwnFullscreen_ = true;
+  } else if (!isOn && isOwnFullscreen_) {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    isOwnFullscreen_ = false;
+  } else {
+    // SDL puts the mouse at the same place in the window of the new size, which
+    // may be far from where the player left it, or off the window: it goes back.
+    const MousePlace before = QueryMouse();
+    SDL_SetWindowFullscreen(window_, isOn ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_WarpMouseGlobal(before.screen.x, before.screen.y);
+  }
+  isFullscreen_ = isOn;
 }
 
 void WindowBackend::SaveScreenshot() {

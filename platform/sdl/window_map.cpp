@@ -74,6 +74,25 @@ Rect Letterbox(int windowWidth, int windowHeight) {
   return r;
 }
 
+int FittingScale(const Rect& usable, const Borders& borders, int maxScale) {
+  const int64_t roomW = static_cast<int64_t>(usable.w) - borders.left - borders.right;
+  const int64_t roomH = static_cast<int64_t>(usable.h) - borders.top - borders.bottom;
+  const int64_t scale = std::min(roomW / 640, roomH / 480);
+  return static_cast<int>(std::clamp<int64_t>(scale, 1, std::max(1, maxScale)));
+}
+
+Rect CentredWindow(const Rect& usable, const Borders& borders, int width, int height) {
+  const int outerW = width + borders.left + borders.right;
+  const int outerH = height + borders.top + borders.bottom;
+  Rect r;
+  r.w = width;
+  r.h = height;
+  // Too large: the title bar stays on the screen, where it can be grabbed.
+  r.x = usable.x + std::max(0, (usable.w - outerW) / 2) + borders.left;
+  r.y = usable.y + std::max(0, (usable.h - outerH) / 2) + borders.top;
+  return r;
+}
+
 std::optional<Point> WindowToDrawing(int px, int py, const Rect& picture) {
   if (picture.w <= 0 || picture.h <= 0 || px < picture.x || py < picture.y || px >= picture.x + picture.w ||
       py >= picture.y + picture.h) {

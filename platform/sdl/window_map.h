@@ -22,6 +22,20 @@ struct Rect {
 // two sides that are too long). Empty for an empty window.
 Rect Letterbox(int windowWidth, int windowHeight);
 
+// Window decorations (title bar and frame) in pixels on each side.
+struct Borders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The largest whole multiple of 640 x 480 (at least 1, at most `maxScale`) whose
+// window, with its decorations, fits in `usable` (a display's usable area).
+int FittingScale(const Rect& usable, const Borders& borders, int maxScale);
+
+// Where the window's drawing area goes so that the window with its decorations
+// stands centred in `usable` (the drawing area's own size: `width` x `height`).
+// When it is larger than `usable`, its top-left corner stays inside.
+Rect CentredWindow(const Rect& usable, const Borders& borders, int width, int height);
+
 // Drawing coordinates of the game (x 0..639 across, y -37..510 down) at the
 // centre of window pixel (px, py) when the picture fills `picture`. Nothing when
 // the pixel lies outside the picture.

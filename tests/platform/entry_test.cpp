@@ -51,7 +51,7 @@ TEST(Options, EveryOptionFillsItsField) {
   EXPECT_FALSE(none.options.isHeadless);
   EXPECT_FALSE(none.options.seed.has_value());
   EXPECT_EQ(none.options.frames, 0u);
-  EXPECT_EQ(none.options.scale, 2);
+  EXPECT_EQ(none.options.scale, 0) << "the window's size is chosen to fit the screen";
   EXPECT_FALSE(none.options.attachment.has_value());
 }
 

@@ -189,4 +189,39 @@ TEST_F(ProgramTest, AResetGoesOnWithTheScriptAndTheRunEnds) {
   EXPECT_EQ(second.rgba, menu.rgba) << "the second reset did not start the program anew";
 }
 
+// The space mode's background scrolls ten rows a frame through 48 places; in
+// every one the whole picture, the bands above and below the 640 x 480 area
+// included, shows the background (here solid green): no row is left bare.
+TEST_F(ProgramTest, TheSpaceBackgroundCoversEveryRowInEveryScrollPlace) {
+  const fs::path shots = root / "space";
+  std::string script = "0 point 160 110\n1 tap B\n" // row 0's left arrow: Still Targets to the space mode
+                       "3 point 480 230\n4 tap B\n" // row 2's right arrow: no background to Background 1
+                       "6 " +
+                       std::string(kPointAtStart) + "\n7 tap B\n8 point 630 -30\n";
+  for (int frame = 10; frame < 10 + 48; ++frame) {
+    script += std::to_string(frame) + " shot " + std::to_string(frame) + ".png\n";
+  }
+  ASSERT_EQ(Run(script, "--seed 2 --frames 60 --screenshot-dir '" + shots.string() + "'"), 0);
+  for (int frame = 10; frame < 10 + 48; ++frame) {
+    host::Picture picture;
+    ASSERT_TRUE(host::ReadPng((shots / (std::to_string(frame) + ".png")).string(), picture)) << frame;
+    std::vector<int> bareRows;
+    for (int y = 0; y < picture.height; ++y) {
+      int green = 0;
+      for (int x = 0; x < picture.width; ++x) {
+        const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
+        green += (p[0] < 20 && p[1] > 180 && p[2] < 20) ? 1 : 0;
+      }
+      // Ships, shots, icons and text cover parts of a row, never all of it; a
+      // bare row has no background at all.
+      if (green < 8) {
+        bareRows.push_back(y);
+      }
+    }
+    EXPECT_TRUE(bareRows.empty()) << "frame " << frame << ": " << bareRows.size()
+                                  << " rows without the background, from " << bareRows.front() << " to "
+                                  << bareRows.back();
+  }
+}
+
 } // namespace

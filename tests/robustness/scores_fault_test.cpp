@@ -59,6 +59,9 @@ protected:
 
 TEST_P(ScoresFaultTest, GamesGoOnAndNoFileIsLeftShort) {
   const std::string old(56, '\x05');
+  // Permissions do not bind the superuser: as root, the game runs as the
+  // unprivileged user 65534, to whom the card (root's) is read-only.
+  std::string runAs;
   switch (GetParam().card) {
   case Card::NoDataFolder:
     break;
@@ -67,11 +70,15 @@ TEST_P(ScoresFaultTest, GamesGoOnAndNoFileIsLeftShort) {
     break;
   case Card::ReadOnlyFolder:
     if (geteuid() == 0) {
-      GTEST_SKIP() << "file permissions do not bind the superuser";
+      if (std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs setpriv to run the game as an unprivileged user";
+      }
+      runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
     fs::create_directories(data());
     std::ofstream(data() / "scores.highscores", std::ios::binary) << old;
-    fs::permissions(data(), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(data(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     break;
   }
   // Two target games ended with PLUS, then PLUS in the menu quits.
@@ -80,11 +87,11 @@ TEST_P(ScoresFaultTest, GamesGoOnAndNoFileIsLeftShort) {
                              "\n72 tap B\n100 tap PLUS\n110 tap PLUS\n";
   const fs::path scriptFile = dir_ / "script.txt";
   std::ofstream(scriptFile) << script;
-  const int status = RunProgram(std::string(PLINKHAVEN_BINARY_DIR "/plinkhaven") + " --headless --seed 2 --sd " +
-                                (dir_ / "sd").string() + " --script " + scriptFile.string() + " --frames 400 2>" +
-                                (dir_ / "stderr.txt").string());
+  const int status =
+      RunProgram(runAs + PLINKHAVEN_BINARY_DIR "/plinkhaven" + " --headless --seed 2 --sd " + (dir_ / "sd").string() +
+                 " --script " + scriptFile.string() + " --frames 400 2>" + (dir_ / "stderr.txt").string());
   EXPECT_EQ(status, 0);
-  if (GetParam().card != Card::ReadOnlyFolder) {
+  {
     // Two games, two failed saves: said once.
     std::ifstream errors(dir_ / "stderr.txt");
     std::vector<std::string> lines;

@@ -34,6 +34,51 @@ INSTANTIATE_TEST_SUITE_P(Windows, LetterboxTest,
                                            LetterboxCase{800, 1000, {0, 200, 800, 600}},    // bars above and below
                                            LetterboxCase{0, 480, {0, 0, 0, 0}}));
 
+// The window chosen at start: whole multiples of 640 x 480 that fit the usable
+// area with the decorations (openbox's are 20 above, 5 below, 1 at each side).
+TEST(WindowFit, LargestWholeScaleThatFitsWithDecorations) {
+  const host::window::Borders openbox{20, 1, 5, 1};
+  struct Case {
+    const char* what;
+    Rect usable;
+    host::window::Borders borders;
+    int maxScale;
+    int scale;
+  } const cases[] = {
+      {"1366 x 768 laptop: twice would be 985 high", {0, 0, 1366, 768}, openbox, 8, 1},
+      {"1920 x 1080", {0, 0, 1920, 1080}, openbox, 8, 2},
+      {"1920 x 1080 without decorations", {0, 0, 1920, 1080}, {}, 8, 2},
+      {"1920 x 1200 asks for 3", {0, 0, 1920, 1200}, openbox, 3, 2},
+      {"exactly 1280 x 960 without decorations", {0, 0, 1280, 960}, {}, 8, 2},
+      {"exactly 1280 x 960 with them", {0, 0, 1280, 960}, openbox, 8, 1},
+      {"a panel takes 40 rows", {0, 40, 2560, 1400}, openbox, 8, 2},
+      {"4K asks for 2", {0, 0, 3840, 2160}, openbox, 2, 2},
+      {"4K", {0, 0, 3840, 2160}, openbox, 8, 4},
+      {"smaller than the picture: still 1", {0, 0, 600, 400}, openbox, 8, 1},
+      {"no area at all", {0, 0, 0, 0}, {}, 8, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::window::FittingScale(c.usable, c.borders, c.maxScale), c.scale) << c.what;
+  }
+}
+
+TEST(WindowFit, CentredWithItsDecorationsOnTheUsableArea) {
+  const host::window::Borders openbox{20, 1, 5, 1};
+  const Rect a = host::window::CentredWindow({0, 0, 1366, 768}, openbox, 640, 480);
+  EXPECT_EQ(a.x, (1366 - 642) / 2 + 1);
+  EXPECT_EQ(a.y, (768 - 505) / 2 + 20);
+  EXPECT_EQ(a.w, 640);
+  EXPECT_EQ(a.h, 480);
+  // On a second display, below a panel.
+  const Rect b = host::window::CentredWindow({1920, 30, 1920, 1050}, openbox, 1280, 960);
+  EXPECT_EQ(b.x, 1920 + (1920 - 1282) / 2 + 1);
+  EXPECT_EQ(b.y, 30 + (1050 - 985) / 2 + 20);
+  // Larger than the area: the title bar stays on it.
+  const Rect c = host::window::CentredWindow({0, 0, 600, 400}, openbox, 640, 480);
+  EXPECT_EQ(c.x, 1);
+  EXPECT_EQ(c.y, 20);
+}
+
 struct PointerCase {
   const char* what;
   int windowWidth, windowHeight;

@@ -3,10 +3,16 @@
 // capture of the window itself (xwd) and from the card's high-score file.
 // Skipped, with the reason, when Xvfb, xdotool or xwd is missing.
 #include "host/host.h"
+#include "window_map.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <sstream>
+
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +102,82 @@ private:
   bool hasEnded_ = false;
 };
 
+void WriteSolid(const fs::path& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  host::Picture p;
+  p.width = w;
+  p.height = h;
+  p.rgba.assign(static_cast<size_t>(w) * h * 4, 255);
+  for (size_t i = 0; i < p.rgba.size(); i += 4) {
+    p.rgba[i] = r;
+    p.rgba[i + 1] = g;
+    p.rgba[i + 2] = b;
+  }
+  ASSERT_TRUE(host::WritePng(path.string(), p, true)) << path;
+}
+
+// A rectangle of framebuffer pixels and its centre.
+struct Blob {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // inclusive
+  int Width() const { return x1 - x0 + 1; }
+  int Height() const { return y1 - y0 + 1; }
+  double CentreX() const { return (x0 + x1) / 2.0; }
+  double CentreY() const { return (y0 + y1) / 2.0; }
+};
+
+// The connected areas of pixels for which `isPart(r, g, b)` holds, largest area first.
+template <typename IsPart> std::vector<Blob> FindBlobs(const host::Picture& picture, IsPart isPart) {
+  const int w = picture.width, h = picture.height;
+  std::vector<char> seen(static_cast<size_t>(w) * h, 0);
+  auto at = [&](int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+    return isPart(picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]);
+  };
+  std::vector<std::pair<Blob, int>> found;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (seen[static_cast<size_t>(y) * w + x] || !at(x, y)) {
+        continue;
+      }
+      Blob blob{x, y, x, y};
+      int count = 0;
+      std::vector<std::pair<int, int>> stack{{x, y}};
+      seen[static_cast<size_t>(y) * w + x] = 1;
+      while (!stack.empty()) {
+        const auto [cx, cy] = stack.back();
+        stack.pop_back();
+        ++count;
+        blob.x0 = std::min(blob.x0, cx);
+        blob.x1 = std::max(blob.x1, cx);
+        blob.y0 = std::min(blob.y0, cy);
+        blob.y1 = std::max(blob.y1, cy);
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+          const int nx = cx + dx, ny = cy + dy;
+          if (nx >= 0 && ny >= 0 && nx < w && ny < h && !seen[static_cast<size_t>(ny) * w + nx] && at(nx, ny)) {
+            seen[static_cast<size_t>(ny) * w + nx] = 1;
+            stack.push_back({nx, ny});
+          }
+        }
+      }
+      found.push_back({blob, count});
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<Blob> blobs;
+  for (const auto& f : found) {
+    blobs.push_back(f.first);
+  }
+  return blobs;
+}
+
+// The solid cyan crosshair of UseSolidPictures, if it is in the picture.
+std::optional<Blob> FindCrosshair(const host::Picture& picture) {
+  const auto blobs = FindBlobs(picture, [](uint8_t r, uint8_t g, uint8_t b) { return r < 40 && g > 215 && b > 215; });
+  if (blobs.empty()) {
+    return std::nullopt;
+  }
+  return blobs.front();
+}
+
 // Drawing coordinates to window pixels at scale 1 (the window is the framebuffer).
 int Column(float x) {
   return static_cast<int>(x * 640.0f / 639.0f);
@@ -184,7 +266,7 @@ class WindowProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
     IgnoreDisplayLibraryLeaks();
-    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xprop", "xwininfo", "openbox"}) {
       if (!HasTool(tool)) {
         GTEST_SKIP() << tool << " is not installed (scripts/test installs it)";
       }
@@ -192,11 +274,16 @@ protected:
     dir_ = fs::temp_directory_path() / ("plinkhaven-window-" + std::to_string(getpid()));
     fs::create_directories(dir_ / "sd" / "apps" / "Plinkhaven" / "data");
     fs::create_directories(dir_ / "shots");
+  }
+
+  // An X server of the given size, with openbox as its window manager or none.
+  void StartDisplay(int width = 1024, int height = 768, bool hasWindowManager = false) {
     // Xvfb picks a free display and writes its number to the pipe.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    xserver_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                                                "0", "1024x768x24", "-nolisten", "tcp"});
+    xserver_ = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"});
     close(fds[1]);
     char number[16] = {};
     const ssize_t got = read(fds[0], number, sizeof number - 1);
@@ -207,38 +294,129 @@ protected:
       display_.pop_back();
     }
     setenv("DISPLAY", display_.c_str(), 1);
+    screenWidth_ = width;
+    screenHeight_ = height;
+    if (hasWindowManager) {
+      windowManager_ = std::make_unique<Child>(std::vector<std::string>{"openbox"});
+      // Ready once it names itself on the root window.
+      ASSERT_TRUE(WaitFor([] {
+        return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+      })) << "openbox did not start";
+    }
   }
 
   void TearDown() override {
     program_.reset();
+    windowManager_.reset();
     xserver_.reset();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
 
-  void Start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{kProgram,
-                                  "--sd",
-                                  (dir_ / "sd").string(),
-                                  "--scale",
-                                  "1",
-                                  "--seed",
-                                  "7",
-                                  "--screenshot-dir",
-                                  (dir_ / "shots").string()};
+  // Starts the program (at scale 1 unless `isScaleChosen` is false) and waits for its window.
+  void Start(std::vector<std::string> extra = {}, bool isScaleChosen = true) {
+    if (xserver_ == nullptr) {
+      StartDisplay();
+    }
+    std::vector<std::string> args{
+        kProgram, "--sd", (dir_ / "sd").string(), "--seed", "7", "--screenshot-dir", (dir_ / "shots").string()};
+    if (isScaleChosen) {
+      args.insert(args.end(), {"--scale", "1"});
+    }
     args.insert(args.end(), extra.begin(), extra.end());
     program_ = std::make_unique<Child>(args, (dir_ / "stderr.txt").string());
+    window_.clear();
+    WaitForWindow("");
+  }
+
+  // Waits until a Plinkhaven window other than `old` shows, then gives it the keyboard.
+  void WaitForWindow(const std::string& old) {
     // The window may take a while on a busy machine; the program may also fail.
-    for (int i = 0; i < 150 && window_.empty(); ++i) {
-      window_ = Shell("xdotool search --onlyvisible --name '^Plinkhaven$' 2>/dev/null | head -n 1");
-      if (window_.empty()) {
-        std::this_thread::sleep_for(200ms);
+    const bool hasShown = WaitFor([&] {
+      const std::string found = Shell("xdotool search --onlyvisible --name '^Plinkhaven$' 2>/dev/null | head -n 1");
+      if (found.empty() || found == old) {
+        return false;
       }
-    }
-    ASSERT_FALSE(window_.empty()) << "no window appeared; the program said: "
-                                  << Shell("cat " + (dir_ / "stderr.txt").string());
+      window_ = found;
+      return true;
+    });
+    ASSERT_TRUE(hasShown) << "no window appeared; the program said: " << Shell("cat " + (dir_ / "stderr.txt").string());
     Shell("xdotool windowfocus --sync " + window_);
     std::this_thread::sleep_for(500ms);
+  }
+
+  // Polls `condition` until it holds or `limit` passes; whether it held.
+  template <typename Condition> static bool WaitFor(Condition condition, std::chrono::milliseconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (condition()) {
+        return true;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+  }
+
+  // Where the window's drawing area is on the screen (not its decorations).
+  struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  Box WindowBox() const {
+    Box box;
+    const std::string info = Shell("xwininfo -id " + window_);
+    auto field = [&info](const std::string& name) {
+      const size_t at = info.find(name);
+      return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+    };
+    box.x = field("Absolute upper-left X:");
+    box.y = field("Absolute upper-left Y:");
+    box.w = field("Width:");
+    box.h = field("Height:");
+    return box;
+  }
+  // The decorations the window manager put around the window (left, right, top, bottom).
+  std::vector<int> FrameExtents() const {
+    const std::string text = Shell("xprop -id " + window_ + " _NET_FRAME_EXTENTS");
+    std::vector<int> extents;
+    const size_t at = text.find('=');
+    if (at != std::string::npos) {
+      std::string rest = text.substr(at + 1);
+      for (char& c : rest) {
+        c = c == ',' ? ' ' : c;
+      }
+      std::istringstream in(rest);
+      for (int v = 0; in >> v;) {
+        extents.push_back(v);
+      }
+    }
+    return extents.size() == 4 ? extents : std::vector<int>{0, 0, 0, 0};
+  }
+
+  // Moves the mouse to the window pixel that shows framebuffer pixel (column, line) in any geometry.
+  void MoveToPixel(int column, int line) {
+    const Box box = WindowBox();
+    const host::window::Rect r = host::window::Letterbox(box.w, box.h);
+    const int px = r.x + static_cast<int>((column + 0.5) * r.w / 640.0);
+    const int py = r.y + static_cast<int>((line + 0.5) * r.h / 480.0);
+    Shell("xdotool mousemove --window " + window_ + " " + std::to_string(px) + " " + std::to_string(py));
+    std::this_thread::sleep_for(400ms);
+  }
+
+  // The card holds solid pictures (as the whole-program tests use) so that the
+  // crosshair (cyan) and the targets (red) are found in a picture by colour.
+  void UseSolidPictures() {
+    const fs::path data = dir_ / "sd" / "apps" / "Plinkhaven" / "data";
+    for (int i = 1; i <= 5; i++) {
+      WriteSolid(data / ("crosshair" + std::to_string(i) + ".png"), 16, 16, 0, 255, 255);
+    }
+    WriteSolid(data / "target.png", 160, 80, 255, 0, 0);
+    WriteSolid(data / "target2.png", 80, 80, 150, 0, 0);
+    WriteSolid(data / "bullet.png", 16, 16, 255, 0, 255);
+    WriteSolid(data / "button.png", 200, 40, 128, 128, 128);
+    WriteSolid(data / "button2.png", 200, 40, 200, 128, 128);
+    WriteSolid(data / "arrow.png", 40, 40, 255, 128, 0);
+    WriteSolid(data / "mbackground.png", 640, 480, 90, 160, 220);
+    WriteSolid(data / "start.png", 120, 40, 255, 255, 255);
   }
 
   void MoveTo(float x, float y) {
@@ -280,7 +458,9 @@ protected:
   fs::path dir_;
   std::string display_;
   std::string window_;
+  int screenWidth_ = 0, screenHeight_ = 0;
   std::unique_ptr<Child> xserver_;
+  std::unique_ptr<Child> windowManager_;
   std::unique_ptr<Child> program_;
 };
 
@@ -414,6 +594,304 @@ TEST_F(WindowProgramTest, RecordingReplaysHeadlessToTheSamePicture) {
   ASSERT_TRUE(host::ReadPng((dir_ / "replayed" / "replay.png").string(), replayed));
   ASSERT_EQ(replayed.width, shown.width);
   EXPECT_EQ(Differing(shown, replayed, 0, 0, 640, 480, 0), 0);
+}
+
+// ---------------------------------------------------------------------------
+// A PC player's habits, under a window manager (openbox) and without one.
+
+class WindowHabitTest : public WindowProgramTest, public ::testing::WithParamInterface<bool> {
+protected:
+  bool HasWindowManager() const { return GetParam(); }
+
+  // The framebuffer pixel that the mouse stands over now, from where it is on
+  // the screen and where the window's picture is.
+  std::pair<double, double> MouseInPicture() const {
+    const std::string where = Shell("xdotool getmouselocation");
+    const int mx = std::atoi(where.c_str() + where.find("x:") + 2);
+    const int my = std::atoi(where.c_str() + where.find("y:") + 2);
+    const Box box = WindowBox();
+    const host::window::Rect r = host::window::Letterbox(box.w, box.h);
+    return {(mx - box.x - r.x + 0.5) * 640.0 / r.w, (my - box.y - r.y + 0.5) * 480.0 / r.h};
+  }
+
+  // Takes screenshots until the crosshair stands over the mouse (within two
+  // pixels); the distance at the last look.
+  double CrosshairOffMouse() {
+    double distance = 1e9;
+    WaitFor(
+        [&] {
+          const auto crosshair = FindCrosshair(Screenshot());
+          if (!crosshair) {
+            return false;
+          }
+          const auto [x, y] = MouseInPicture();
+          distance = std::hypot(crosshair->CentreX() + 0.5 - x, crosshair->CentreY() + 0.5 - y);
+          return distance <= 2.0;
+        },
+        20s);
+    return distance;
+  }
+
+  // A lone target (a solid red 80 x 80 drawing units) in the picture.
+  std::optional<Blob> FindTarget(const host::Picture& picture) {
+    for (const Blob& blob :
+         FindBlobs(picture, [](uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g < 60 && b < 60; })) {
+      if (std::abs(blob.Width() - 80) <= 2 && std::abs(blob.Height() - 70) <= 2) {
+        return blob;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Clicks the centre of a target and checks it was hit: it is gone from there.
+  void HitATarget(const char* when) {
+    MoveToPixel(630, 470); // off every target, so none is hidden by the crosshair
+    const auto target = FindTarget(Screenshot());
+    ASSERT_TRUE(target.has_value()) << when << ": no target found";
+    MoveToPixel(static_cast<int>(target->CentreX()), static_cast<int>(target->CentreY()));
+    Click();
+    const bool isGone = WaitFor([&] {
+      const host::Picture after = Screenshot();
+      const size_t i = (static_cast<size_t>(target->CentreY()) * 640 + static_cast<size_t>(target->CentreX())) * 4;
+      // The crosshair covers the very centre: look beside it.
+      const size_t beside = i + 20 * 4;
+      return !(after.rgba[beside] > 200 && after.rgba[beside + 1] < 60);
+    });
+    EXPECT_TRUE(isGone) << when << ": the target at " << target->CentreX() << ", " << target->CentreY()
+                        << " was not hit";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowHabitTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? std::string("Openbox") : std::string("NoWindowManager");
+                         });
+
+// Drawing coordinates of the home menu's buttons and banner.
+constexpr float kHomeLoader[2] = {62, 252};
+constexpr float kHomeWiiMenu[2] = {242, 252};
+constexpr float kHomeReset[2] = {412, 252};
+constexpr float kHomeOff[2] = {577, 252};
+constexpr float kHomeBanner[2] = {320, 50};
+
+// The left mouse button presses every home-menu button; Reset starts the program
+// anew, with the crosshair at once where the mouse is.
+TEST_P(WindowHabitTest, LeftClickPressesEachHomeMenuButton) {
+  StartDisplay(1024, 768, HasWindowManager());
+  UseSolidPictures();
+  Start();
+  MoveTo(400, 300);
+  const host::Picture menu = Screenshot();
+
+  // The banner goes back to the menu.
+  Key("Escape");
+  MoveTo(kHomeBanner[0], kHomeBanner[1]);
+  const host::Picture overlay = Screenshot();
+  EXPECT_GT(Difference(menu, overlay, 0, 0, 640, 480), 10.0) << "Escape did not open the home menu";
+  Click();
+  MoveTo(400, 300);
+  EXPECT_LT(Difference(menu, Screenshot(), 0, 0, 640, 480), 1.0) << "a click on the banner did not close it";
+
+  // Reset: the same program anew, with a new window where the old one was (X
+  // may give it the old one's number), showing the menu again.
+  Key("Escape");
+  MoveTo(kHomeReset[0], kHomeReset[1]);
+  const host::Picture resetButton = Screenshot();
+  Click();
+  const bool isMenuBack = WaitFor([&] {
+    window_ = Shell("xdotool search --onlyvisible --name '^Plinkhaven$' 2>/dev/null | head -n 1");
+    if (window_.empty()) {
+      return false;
+    }
+    Shell("xdotool windowfocus --sync " + window_);
+    return Difference(resetButton, Screenshot(), 0, 0, 640, 480) > 10.0;
+  });
+  ASSERT_TRUE(isMenuBack) << "the program did not start anew";
+  EXPECT_EQ(program_->Wait(0ms), -1) << "the program ended instead of starting anew";
+  EXPECT_LE(CrosshairOffMouse(), 2.0) << "after the restart the crosshair is not where the mouse is";
+  const host::Picture restarted = Screenshot();
+  EXPECT_LT(Difference(menu, restarted, 0, 90, 640, 480), 3.0) << "the menu is not back";
+
+  // The system menu button leaves.
+  Key("Escape");
+  MoveTo(kHomeWiiMenu[0], kHomeWiiMenu[1]);
+  Click();
+  EXPECT_EQ(program_->Wait(20s), 0);
+
+  // So do the loader's and the off button.
+  for (const float* button : {kHomeLoader, kHomeOff}) {
+    Start();
+    Key("Escape");
+    MoveTo(button[0], button[1]);
+    Click();
+    EXPECT_EQ(program_->Wait(20s), 0) << "button at " << button[0];
+  }
+}
+
+// Enter, keypad Enter and Space in the menu and in a game: the program keeps
+// running and the game goes on; + ends the game, and + in the menu the program.
+TEST_P(WindowHabitTest, EnterAndSpaceNeverEndAnything) {
+  StartDisplay(1024, 768, HasWindowManager());
+  UseSolidPictures();
+  Start();
+  MoveTo(400, 300);
+  const host::Picture menu = Screenshot();
+  for (const char* key : {"Return", "KP_Enter", "space"}) {
+    Key(key);
+    EXPECT_EQ(program_->Wait(1s), -1) << key << " in the menu ended the program";
+  }
+  EXPECT_LT(Difference(menu, Screenshot(), 0, 0, 640, 480), 1.0);
+
+  MoveTo(320.0f, 55.0f); // START
+  Click();
+  MoveTo(630.0f, 500.0f);
+  const host::Picture game = Screenshot();
+  EXPECT_GT(Difference(menu, game, 0, 90, 640, 480), 10.0) << "no game started";
+  for (const char* key : {"Return", "KP_Enter", "space", "Escape", "Escape"}) {
+    Key(key);
+  }
+  const fs::path scores = dir_ / "sd" / "apps" / "Plinkhaven" / "data" / "scores.highscores";
+  EXPECT_FALSE(fs::exists(scores)) << "a habit key ended the game";
+  EXPECT_EQ(program_->Wait(0ms), -1);
+
+  Key("plus");
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(scores); })) << "+ did not end the game";
+  Key("KP_Add");
+  EXPECT_EQ(program_->Wait(20s), 0) << "keypad + did not leave from the menu";
+}
+
+// Without --scale the window is the largest whole multiple of 640 x 480 that
+// fits the screen with its decorations, centred; a --scale too large is brought down.
+TEST_P(WindowHabitTest, TheWindowFitsTheScreen) {
+  struct Case {
+    int screenWidth, screenHeight;
+    std::vector<std::string> options;
+    int width, height;
+    bool isScaleReduced;
+  } const cases[] = {
+      {1366, 768, {}, 640, 480, false},
+      {1920, 1080, {}, 1280, 960, false},
+      {1920, 1080, {"--scale", "3"}, 1280, 960, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight) +
+                             (c.options.empty() ? "" : " " + c.options[0] + " " + c.options[1]);
+    program_.reset();
+    windowManager_.reset();
+    xserver_.reset();
+    StartDisplay(c.screenWidth, c.screenHeight, HasWindowManager());
+    Start(c.options, false);
+    const auto extents = FrameExtents(); // left, right, top, bottom
+    if (HasWindowManager()) {
+      EXPECT_GT(extents[2], 0) << what << ": openbox gave the window no title bar";
+    }
+    const bool isPlaced = WaitFor([&] {
+      const Box box = WindowBox();
+      const int outerW = box.w + extents[0] + extents[1], outerH = box.h + extents[2] + extents[3];
+      return box.w == c.width && box.h == c.height &&
+             std::abs(box.x - extents[0] - (c.screenWidth - outerW) / 2) <= 1 &&
+             std::abs(box.y - extents[2] - (c.screenHeight - outerH) / 2) <= 1;
+    });
+    const Box box = WindowBox();
+    EXPECT_TRUE(isPlaced) << what << ": the window is " << box.w << "x" << box.h << " at " << box.x << ", " << box.y;
+    EXPECT_GE(box.y - extents[2], 0) << what << ": the title bar is off the screen";
+    EXPECT_LE(box.y + box.h + extents[3], c.screenHeight) << what;
+    const std::string said = Shell("cat " + (dir_ / "stderr.txt").string());
+    EXPECT_EQ(said.find("does not fit") != std::string::npos, c.isScaleReduced) << what << ": " << said;
+    if (c.isScaleReduced) {
+      // One line says so, and names the scale used.
+      std::istringstream lines(said);
+      int count = 0;
+      for (std::string line; std::getline(lines, line);) {
+        count += line.find("--scale") != std::string::npos ? 1 : 0;
+      }
+      EXPECT_EQ(count, 1) << said;
+      EXPECT_NE(said.find("using --scale 2"), std::string::npos) << said;
+    }
+  }
+}
+
+// F11 fills the screen at the desktop's resolution and back, with and without a
+// window manager: the crosshair follows the still mouse at each change, and a
+// click on a target's centre hits it in every state.
+TEST_P(WindowHabitTest, FullscreenOnAndOffAimsRight) {
+  StartDisplay(1366, 768, HasWindowManager());
+  UseSolidPictures();
+  Start();
+  const Box windowed = WindowBox();
+  MoveTo(320.0f, 55.0f); // START
+  Click();
+  HitATarget("windowed");
+
+  MoveToPixel(200, 300);
+  const std::string mouse = Shell("xdotool getmouselocation | cut -d' ' -f1,2");
+  Key("F11");
+  EXPECT_TRUE(WaitFor([&] {
+    const Box box = WindowBox();
+    return box.x == 0 && box.y == 0 && box.w == 1366 && box.h == 768;
+  })) << "not fullscreen";
+  EXPECT_EQ(Shell("xdotool getmouselocation | cut -d' ' -f1,2"), mouse) << "the mouse was moved";
+  EXPECT_LE(CrosshairOffMouse(), 2.0) << "fullscreen: the crosshair did not follow the still mouse";
+  // The picture fills the letterbox: the window's own pixels show the game's
+  // picture, black bars beside it.
+  {
+    const host::Picture shot = Screenshot();
+    const std::string dump = (dir_ / "full.xwd").string();
+    Shell("xwd -silent -id " + window_ + " -out " + dump);
+    host::Picture shown;
+    ASSERT_TRUE(ReadXwd(dump, shown));
+    ASSERT_EQ(shown.width, 1366);
+    const host::window::Rect r = host::window::Letterbox(1366, 768);
+    int mismatches = 0;
+    for (int line = 20; line < 480; line += 40) {
+      for (int column = 20; column < 640; column += 40) {
+        const size_t a = (static_cast<size_t>(line) * 640 + column) * 4;
+        const int x = r.x + static_cast<int>((column + 0.5) * r.w / 640.0);
+        const int y = r.y + static_cast<int>((line + 0.5) * r.h / 480.0);
+        const size_t b = (static_cast<size_t>(y) * 1366 + x) * 4;
+        for (int ch = 0; ch < 3; ++ch) {
+          if (std::abs(int(shot.rgba[a + ch]) - int(shown.rgba[b + ch])) > 60) {
+            ++mismatches;
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_LE(mismatches, 4) << "the window does not show the picture where it should";
+    const size_t bar = (static_cast<size_t>(384) * 1366 + 10) * 4;
+    EXPECT_LT(shown.rgba[bar] + shown.rgba[bar + 1] + shown.rgba[bar + 2], 30) << "no black bar at the side";
+  }
+  HitATarget("fullscreen");
+
+  MoveToPixel(400, 200);
+  const std::string mouseBefore = Shell("xdotool getmouselocation | cut -d' ' -f1,2");
+  Key("F11");
+  EXPECT_TRUE(WaitFor([&] {
+    const Box box = WindowBox();
+    return box.x == windowed.x && box.y == windowed.y && box.w == windowed.w && box.h == windowed.h;
+  })) << "not back to the window it was";
+  EXPECT_EQ(Shell("xdotool getmouselocation | cut -d' ' -f1,2"), mouseBefore) << "the mouse was moved";
+  EXPECT_LE(CrosshairOffMouse(), 2.0) << "windowed again: the crosshair did not follow the still mouse";
+  HitATarget("windowed again");
+}
+
+// A resize with the mouse still: the crosshair moves to where the mouse now is
+// in the picture without the mouse moving.
+TEST_P(WindowHabitTest, TheCrosshairFollowsAResizeWithTheMouseStill) {
+  StartDisplay(1366, 768, HasWindowManager());
+  UseSolidPictures();
+  Start();
+  MoveTo(500.0f, 400.0f);
+  ASSERT_LE(CrosshairOffMouse(), 2.0);
+  for (const auto& [w, h] : {std::pair{900, 500}, std::pair{700, 760}}) {
+    Shell("xdotool windowsize " + window_ + " " + std::to_string(w) + " " + std::to_string(h));
+    ASSERT_TRUE(WaitFor([&] {
+      const Box box = WindowBox();
+      return box.w == w && (box.h == h || HasWindowManager());
+    })) << "the window was not resized to "
+        << w << "x" << h;
+    EXPECT_LE(CrosshairOffMouse(), 2.0) << "after the resize to " << w << "x" << h;
+  }
 }
 
 } // namespace

@@ -22,7 +22,7 @@ struct HostOptions {
   std::optional<unsigned> seed;
   std::string screenshotDir; // empty: the current folder
   std::string recordFile;    // empty: no recording
-  int scale = 2;             // window size as a multiple of 640 x 480
+  int scale = 0;             // window size as a multiple of 640 x 480; 0: the largest that fits
   bool isFullscreen = false;
   // Remote 1's attachment (WPAD_EXP_*); none given: none headless, and in the
   // window a Nunchuk while a gamepad is connected.
