@@ -67,7 +67,10 @@ private:
   void SaveScreenshot();
   void ToggleFullscreen();
   void SetFullscreen(bool isOn);
+  // Other systems (Wayland, off screen) always carry out a fullscreen request.
   bool HasWindowManager() const;
+  enum class XManager { NotX, Absent, Present };
+  XManager ManagerOfX() const;
   window::Borders WaitForBorders();
   void PlaceWindow();
   void UpdatePointerFromMouse(int x, int y);
@@ -236,17 +239,21 @@ void WindowBackend::PlaceWindow() {
 }
 
 bool WindowBackend::HasWindowManager() const {
+  return ManagerOfX() != XManager::Absent;
+}
+
+WindowBackend::XManager WindowBackend::ManagerOfX() const {
 #if defined(PLINKHAVEN_HAS_X11) && defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return true; // other systems always manage their windows
+    return XManager::NotX;
   }
   // A window manager that follows the desktop conventions names itself on the root window.
   Display* display = info.info.x11.display;
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) {
-    return false;
+    return XManager::Absent;
   }
   Atom type = None;
   int format = 0;
@@ -258,15 +265,16 @@ bool WindowBackend::HasWindowManager() const {
   if (data != nullptr) {
     XFree(data);
   }
-  return hasManager;
+  return hasManager ? XManager::Present : XManager::Absent;
 #else
-  return true;
+  return XManager::NotX;
 #endif
 }
 
 window::Borders WindowBackend::WaitForBorders() {
   window::Borders borders;
-  if (!HasWindowManager()) {
+  // Only an X window manager reports its frame, and only a while after showing it.
+  if (ManagerOfX() != XManager::Present) {
     return borders;
   }
   // The window manager tells its frame's size a moment after the window shows.
