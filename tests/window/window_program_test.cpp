@@ -443,17 +443,25 @@ protected:
     }
     const size_t before = Count(folder);
     Key("F12");
-    for (int i = 0; i < 50 && Count(folder) == before; ++i) {
-      std::this_thread::sleep_for(100ms);
-    }
+    // The file appears before the program has finished writing it: read it
+    // until it is whole (generous limits for a busy machine).
     host::Picture picture;
     fs::path newest;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      if (newest.empty() || entry.path().filename() > newest.filename()) {
-        newest = entry.path();
+    bool isRead = false;
+    for (int i = 0; i < 150 && !isRead; ++i) {
+      if (Count(folder) != before) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+          if (newest.empty() || entry.path().filename() > newest.filename()) {
+            newest = entry.path();
+          }
+        }
+        isRead = host::ReadPng(newest.string(), picture);
+      }
+      if (!isRead) {
+        std::this_thread::sleep_for(100ms);
       }
     }
-    EXPECT_TRUE(host::ReadPng(newest.string(), picture)) << newest;
+    EXPECT_TRUE(isRead) << "no whole screenshot in " << folder << " (newest: " << newest << ")";
     return picture;
   }
 
@@ -532,20 +540,20 @@ TEST_F(WindowProgramTest, TheWindowHasTheIconAndF12SavesInThePicturesFolder) {
   if (!HasTool("xprop")) {
     GTEST_SKIP() << "xprop is not installed (scripts/test installs it)";
   }
-  const fs::path home = dir_ / "home";
-  fs::create_directories(home / ".config");
-  fs::create_directories(home / "Bilder");
-  fs::create_directories(home / "Pictures");
-  std::ofstream(home / ".config" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                     << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
-  setenv("HOME", home.c_str(), 1);
-  unsetenv("XDG_CONFIG_HOME");
+  // The desktop's folders come from XDG_CONFIG_HOME; HOME stays as it is for the
+  // display's own programs.
+  const fs::path config = dir_ / "config";
+  const fs::path pictures = dir_ / "Bilder";
+  fs::create_directories(config);
+  fs::create_directories(pictures);
+  std::ofstream(config / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                           << "XDG_PICTURES_DIR=\"" << pictures.string() << "\"\n";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   Start({}, true, false);
   const std::string icon = Shell("xprop -id " + window_ + " _NET_WM_ICON | head -c 300");
   EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon;
-  const host::Picture shot = Screenshot(home / "Bilder");
+  const host::Picture shot = Screenshot(pictures);
   EXPECT_EQ(shot.width, 640);
-  EXPECT_EQ(Count(home / "Pictures"), 0u);
   Key("plus");
   EXPECT_EQ(program_->Wait(10s), 0);
 }
