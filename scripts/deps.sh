@@ -4,6 +4,10 @@
 plinkhaven_packages="build-essential cmake pkg-config libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev \
 libgtest-dev libgmock-dev libbenchmark-dev clang-format"
 
+# Only for redrawing the pictures with data/art/generate.py (the PNGs are
+# committed, so no build needs them): plinkhaven_install $plinkhaven_art_packages
+plinkhaven_art_packages="python3-cairo python3-numpy fonts-dejavu-core"
+
 plinkhaven_missing() {
   local missing=""
   for p in "$@"; do
