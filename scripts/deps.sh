@@ -11,6 +11,10 @@ plinkhaven_game_packages="build-essential cmake pkg-config libpng-dev zlib1g-dev
 plinkhaven_test_packages="libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool xauth x11-apps \
 x11-utils openbox valgrind python3 desktop-file-utils appstream groff-base file dpkg-dev"
 
+# Only for redrawing the pictures with data/art/generate.py (the PNGs are
+# committed, so no build needs them): plinkhaven_install $plinkhaven_art_packages
+plinkhaven_art_packages="python3-cairo python3-numpy fonts-dejavu-core"
+
 plinkhaven_missing() {
   local missing=""
   for p in "$@"; do

@@ -205,7 +205,7 @@ int RunHost(int argc, char** argv, GameMain game) {
   }
   SetShippedDataFolder(ShippedDataFolder().string());
   if (!options.soundLogFile.empty()) {
-    if (std::string error; !OpenSoundLog(options.soundLogFile, error)) {
+    if (std::string error; !OpenSoundLog(options.soundLogFile, error, restartFrame.has_value())) {
       return Fail("--sound-log: " + error);
     }
   }

@@ -194,6 +194,15 @@ TEST_F(ProgramSoundsTest, HomeMenuIsLoggedUpToTheActionThatLeaves) {
                                            "14 home-button", "16 home-leave"}));
 }
 
+// Reset in the home menu starts the program anew; its sounds go on in the same log.
+TEST_F(ProgramSoundsTest, ARestartedProgramGoesOnWithTheSameLog) {
+  const std::string script = "0 point 320 150\n2 tap HOME\n4 point 412 252\n6 tap A\n8 point 320 150\n"
+                             "12 tap HOME\n16 tap HOME\n20 tap PLUS\n";
+  const std::vector<std::string> log = SoundLog("restart", script);
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"2 home-open", "4 home-button", "6 home-leave", "12 home-open", "16 home-close"}));
+}
+
 // Sound is never part of the game: muted, silent, logged or not, the same
 // seed and script give the same pictures byte for byte and the same scores.
 TEST_F(ProgramSoundsTest, SoundOptionsNeverChangeAPictureOrAScore) {
