@@ -2,6 +2,7 @@
 // state, the frame count and limit, and leave requests.
 #include "host/host.h"
 
+#include "host/voice.h"
 #include "host_internal.h"
 
 #include <charconv>
@@ -92,6 +93,8 @@ void RequestLeave(Leave what) {
   }
   std::fflush(nullptr);
   if (what == Leave::Restart && !programArguments.empty()) {
+    // A new program image does not run exit handlers: let the last sound play out first.
+    DrainVoices();
     std::vector<char*> argv;
     for (auto& a : programArguments) {
       argv.push_back(a.data());

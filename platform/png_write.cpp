@@ -1,5 +1,6 @@
 // PNG files of host pictures (screenshots, test fixtures): 8 bits a channel,
-// written as RGB or RGBA, read as RGBA. Uses libpng and the C library's own
+// written as RGB or RGBA, read as RGBA from a file or from memory (the window's
+// icon). Uses libpng and the C library's own
 // fopen, so host paths are never mapped onto the card.
 #include "host/host.h"
 
@@ -9,6 +10,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -74,11 +76,25 @@ bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha) 
   return isFlushed && isClosed;
 }
 
-bool ReadPng(const std::string& path, Picture& picture) {
-  FileCloser in{__real_fopen(path.c_str(), "rb")};
-  if (in.file == nullptr) {
-    return false;
+namespace {
+
+struct MemorySource {
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  size_t at = 0;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+  auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
+  if (count > source->size - source->at) {
+    png_error(png, "the PNG data ends early");
   }
+  std::memcpy(out, source->bytes + source->at, count);
+  source->at += count;
+}
+
+// Decodes into `picture` from the file or the memory given (one of the two).
+bool Decode(FILE* file, MemorySource* memory, Picture& picture) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
@@ -92,7 +108,11 @@ bool ReadPng(const std::string& path, Picture& picture) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_init_io(png, in.file);
+  if (memory != nullptr) {
+    png_set_read_fn(png, memory, ReadFromMemory);
+  } else {
+    png_init_io(png, file);
+  }
   png_read_info(png, info);
   // Whatever the file holds becomes 8-bit RGBA.
   png_set_expand(png);
@@ -117,6 +137,18 @@ bool ReadPng(const std::string& path, Picture& picture) {
   png_destroy_read_struct(&png, &info, nullptr);
   picture = std::move(result);
   return true;
+}
+
+} // namespace
+
+bool ReadPng(const std::string& path, Picture& picture) {
+  FileCloser in{__real_fopen(path.c_str(), "rb")};
+  return in.file != nullptr && Decode(in.file, nullptr, picture);
+}
+
+bool DecodePng(const uint8_t* bytes, size_t size, Picture& picture) {
+  MemorySource source{bytes, size, 0};
+  return bytes != nullptr && Decode(nullptr, &source, picture);
 }
 
 } // namespace host

@@ -96,7 +96,12 @@ std::string Quote(std::string_view text) {
   }
   quoted += "'";
   if (text.size() > kQuotedBytes) {
-    quoted += " (" + std::to_string(text.size()) + " bytes, first " + std::to_string(kQuotedBytes) + " shown)";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about " (" + std::string at -O3.
+    quoted += " (";
+    quoted += std::to_string(text.size());
+    quoted += " bytes, first ";
+    quoted += std::to_string(kQuotedBytes);
+    quoted += " shown)";
   }
   return quoted;
 }

@@ -39,7 +39,9 @@ GXRModeObj MakeMode() {
     point[0] = 6;
     point[1] = 6;
   }
-  // A plain pass-through vertical filter: the centre tap carries the whole weight.
+  // The console's usual vertical filter, a three-tap blur over neighbouring lines
+  // (21, 22, 21 of 64). It is recorded for the game to read; this host shows
+  // the framebuffer as it is and never applies it.
   const u8 filter[7] = {0, 0, 21, 22, 21, 0, 0};
   std::memcpy(mode.vfilter, filter, sizeof filter);
   return mode;

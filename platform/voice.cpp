@@ -99,10 +99,11 @@ float SoundLevel() {
   return state.isMuted ? 0.0f : static_cast<float>(state.volume) / 100.0f;
 }
 
-bool OpenSoundLog(const std::string& path, std::string& error) {
+bool OpenSoundLog(const std::string& path, std::string& error, bool isContinued) {
   CloseSoundLog();
   // Non-blocking open: a FIFO without a reader is an error now, not a hang.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  const int fd = ::open(
+      path.c_str(), O_WRONLY | O_CREAT | (isContinued ? O_APPEND : O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) {
     error = "cannot write '" + path + "' (" + std::strerror(errno) + ")";
     return false;

@@ -1,8 +1,19 @@
 # Shared by scripts/play and scripts/test: makes sure Debian's packages for the
 # project are installed. As root it installs them; otherwise it prints the line
 # to run and stops.
-plinkhaven_packages="build-essential cmake pkg-config libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev \
-libgtest-dev libgmock-dev libbenchmark-dev clang-format"
+
+# What building and running the game needs.
+plinkhaven_game_packages="build-essential cmake pkg-config libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev"
+# What the tests and benchmarks need on top: the test and benchmark libraries,
+# the format checker, a virtual display with its tools, valgrind, and the
+# checkers of the desktop entry, the AppStream file and the manual page, and
+# what cpack needs for the .deb (file, dpkg-shlibdeps).
+plinkhaven_test_packages="libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool xauth x11-apps \
+x11-utils openbox valgrind python3 desktop-file-utils appstream groff-base file dpkg-dev"
+
+# Only for redrawing the pictures with data/art/generate.py (the PNGs are
+# committed, so no build needs them): plinkhaven_install $plinkhaven_art_packages
+plinkhaven_art_packages="python3-cairo python3-numpy fonts-dejavu-core"
 
 plinkhaven_missing() {
   local missing=""
@@ -12,9 +23,10 @@ plinkhaven_missing() {
   echo "$missing"
 }
 
+# Installs the game's packages and any named.
 plinkhaven_install() {
   local missing
-  missing=$(plinkhaven_missing $plinkhaven_packages "$@")
+  missing=$(plinkhaven_missing $plinkhaven_game_packages "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" = 0 ]; then
     echo "Installing:$missing"

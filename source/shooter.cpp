@@ -221,6 +221,9 @@ void SelectDives(int diff) {
     const DiveKind& kind = kDives[movementchoice - 1];
     movement[choice] = kind.movement;
     Edir[choice] = rand() % 2 + 1;
+    // Direction 2 starts at this dive's own last step (11 for a swoop, 15 for a
+    // loop) and runs it backwards to step 0, back to the ship's place; a swoop
+    // started at the loop's 15 would end at its first step without moving.
     movementtime[choice] = Edir[choice] == 1 ? 0 : kind.lastStep;
     const int speedchoice = rand() % 3 + 1;
     speed[choice] = kDiveSizes[speedchoice - 1];

@@ -10,8 +10,10 @@ namespace wsp {
 namespace {
 // pi / 180 in single precision: one unit of rotation per degree, applied twice.
 constexpr f32 kDegreesToRadians = 0.017453292f;
-// Every frame edge is pulled in by this much of a texel, so bilinear sampling
-// never reaches into the neighbouring frame.
+// Every frame edge is pulled in by this much of a texel. Bilinear sampling can
+// still blend up to an eighth of the neighbouring frame's edge texel into the
+// edge pixels at some sub-pixel positions (3/8 in from the edge is 1/8 from the
+// edge texel's centre).
 constexpr f32 kTexelInset = 0.375f;
 } // namespace
 

@@ -163,7 +163,10 @@ private:
 
   void SecondRemote() {
     const int remote = Between(2, 4);
-    const std::string r = "@" + std::to_string(remote) + " ";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about "@" + std::string at -O3.
+    std::string r = "@";
+    r += std::to_string(remote);
+    r += ' ';
     if (Between(0, 2) == 0) {
       At(frame_, r + "disconnect");
       return;

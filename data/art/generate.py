@@ -17,6 +17,9 @@ Limits the game puts on the pictures (checked again by tests/data):
   * `shot` and `eshot` are rows of 4 x 12 frames;
   * the backgrounds are 640 x 480 and repeat from their bottom edge to their top
     edge, because the space mode scrolls two stacked copies;
+  * the front menu previews a background behind its blue title and green score
+    line, so each keeps a light band along its top and a dark one along its
+    bottom (tests/program/menu_contrast_test.cpp measures the shot menu);
   * `eship` is narrow enough for all three rows of the formation to hover on screen.
 """
 
@@ -526,6 +529,40 @@ def _wrapped(ctx, draw, *args):
         ctx.restore()
 
 
+# The front menu previews the chosen background behind its blue title (printed
+# over rows 0 ... 26) and its green score line (rows 452 ... 480), so every
+# background keeps a light band along its top and a dark one along its bottom.
+# Both bands end in the same dark line at the picture's edge, so the seam
+# between two stacked copies is just another rail.
+TITLE_BAND = 28
+SCORE_TOP = 450
+EDGE_LINE = rgb("#2a170c")
+
+
+def _edge_lines(ctx, colour=EDGE_LINE):
+    ctx.rectangle(0, 0, BG_W, 2)
+    ctx.rectangle(0, BG_H - 2, BG_W, 2)
+    src(ctx, colour)
+    ctx.fill()
+
+
+def _rail(ctx, y0, y1, face, shade, highlight):
+    """A horizontal moulding from y0 to y1: flat face, a lit top edge and a shaded lower one."""
+    ctx.rectangle(0, y0, BG_W, y1 - y0)
+    src(ctx, face)
+    ctx.fill()
+    ctx.rectangle(0, y0, BG_W, 2)
+    src(ctx, highlight)
+    ctx.fill()
+    ctx.rectangle(0, y1 - 3, BG_W, 3)
+    src(ctx, shade)
+    ctx.fill()
+    ctx.rectangle(0, y1, BG_W, 1.5)
+    src(ctx, INK, 0.5)
+    ctx.fill()
+
+
+
 def background1():
     """The gallery's back wall: teal harlequin velvet with gold studs."""
     surf, ctx = surface(BG_W, BG_H)
@@ -571,6 +608,28 @@ def background1():
     ctx.rectangle(0, 0, BG_W, BG_H)
     ctx.set_source(g)
     ctx.fill()
+    # A cream frieze along the top with a gilded bead, a dark wooden dado rail along the bottom.
+    _rail(ctx, 0, TITLE_BAND, CREAM, CREAM_DARK, WHITE)
+    ctx.rectangle(0, TITLE_BAND - 7, BG_W, 2)
+    src(ctx, GOLD_DARK)
+    ctx.fill()
+    for x in range(10, BG_W, 20):
+        circle(ctx, x, TITLE_BAND - 6, 1.6)
+        src(ctx, GOLD)
+        ctx.fill()
+    ctx.rectangle(0, SCORE_TOP - 2, BG_W, 2)
+    src(ctx, INK, 0.5)
+    ctx.fill()
+    ctx.rectangle(0, SCORE_TOP, BG_W, BG_H - SCORE_TOP)
+    src(ctx, WOOD_DARK)
+    ctx.fill()
+    ctx.rectangle(0, SCORE_TOP, BG_W, 2)
+    src(ctx, WOOD)
+    ctx.fill()
+    ctx.rectangle(0, SCORE_TOP + 8, BG_W, 1.5)
+    src(ctx, GOLD_DARK, 0.6)
+    ctx.fill()
+    _edge_lines(ctx)
     return surf
 
 
@@ -650,6 +709,35 @@ def background2():
                 circle(ctx, bx, by, 3)
                 src(ctx, colour)
                 ctx.fill()
+    # Looking out from under the booth's awning: its pale striped valance hangs
+    # along the top; along the bottom, the dark fence of the fairground.
+    stripe = 40
+    for i in range(BG_W // stripe):
+        x = i * stripe
+        ctx.move_to(x, 0)
+        ctx.line_to(x, TITLE_BAND - 6)
+        ctx.arc_negative(x + stripe / 2, TITLE_BAND - 6, stripe / 2, math.pi, 0)
+        ctx.line_to(x + stripe, 0)
+        ctx.close_path()
+        src(ctx, rgb("#fff3d6") if i % 2 == 0 else rgb("#ffd9d2"))
+        ctx.fill_preserve()
+        ctx.set_line_width(1.5)
+        src(ctx, INK, 0.6)
+        ctx.stroke()
+    ctx.rectangle(0, 0, BG_W, 5)
+    src(ctx, rgb("#0c0f2a"))
+    ctx.fill()
+    ctx.rectangle(0, SCORE_TOP, BG_W, BG_H - SCORE_TOP)
+    src(ctx, rgb("#0c0f2a"))
+    ctx.fill()
+    for x in range(0, BG_W, 16):
+        polygon(ctx, [(x + 3, SCORE_TOP), (x + 8, SCORE_TOP - 8), (x + 13, SCORE_TOP)])
+        src(ctx, rgb("#0c0f2a"))
+        ctx.fill()
+    ctx.rectangle(0, SCORE_TOP + 6, BG_W, 2)
+    src(ctx, rgb("#1a1f4a"))
+    ctx.fill()
+    _edge_lines(ctx, rgb("#05061a"))
     return surf
 
 
@@ -714,6 +802,25 @@ def background3():
     ctx.rectangle(0, 0, BG_W, BG_H)
     ctx.set_source(g)
     ctx.fill()
+    # Two cross battens hold the boards: a cream-painted one along the top, a
+    # dark-stained one along the bottom, each nailed to every board.
+    _rail(ctx, 0, TITLE_BAND, rgb("#f3dfb4"), rgb("#d9bd88"), rgb("#fff6e0"))
+    ctx.rectangle(0, SCORE_TOP - 2, BG_W, 2)
+    src(ctx, INK, 0.5)
+    ctx.fill()
+    ctx.rectangle(0, SCORE_TOP, BG_W, BG_H - SCORE_TOP)
+    src(ctx, rgb("#4a2a16"))
+    ctx.fill()
+    ctx.rectangle(0, SCORE_TOP, BG_W, 2)
+    src(ctx, WOOD, 0.8)
+    ctx.fill()
+    for b in range(BG_W // board_w):
+        # Nailed near the battens' inner edges, clear of the menu's title and score line.
+        for nx, ny in ((b * board_w + 32, TITLE_BAND - 6), (b * board_w + 32, SCORE_TOP + 6)):
+            circle(ctx, nx, ny, 2.4)
+            ctx.set_source(radial(nx, ny, 0, 2.4, [(0, STEEL), (1, STEEL_DARK)], fx=nx - 0.8, fy=ny - 0.8))
+            ctx.fill()
+    _edge_lines(ctx)
     return surf
 
 

@@ -25,6 +25,7 @@ struct OptionRule {
   std::string_view valueName; // empty: a switch without value
   std::string_view help;
   OptionParser parse;
+  std::string_view shortName = {}; // "-h" beside "--help"
 };
 
 template <typename Number> bool ParseWhole(std::string_view text, Number& value) {
@@ -78,7 +79,7 @@ const std::array<OptionRule, 15> kOptions{{
        o.seed = seed;
        return std::string{};
      }},
-    {"--screenshot-dir", "DIR", "where the script's shots go (default: current folder)",
+    {"--screenshot-dir", "DIR", "where screenshots go (default: Pictures for F12, here for script shots)",
      [](std::string_view v, HostOptions& o) { return NeedsFolder(v, o.screenshotDir); }},
     {"--record", "FILE", "write the input of this run to FILE as a script",
      [](std::string_view v, HostOptions& o) {
@@ -134,12 +135,14 @@ const std::array<OptionRule, 15> kOptions{{
      [](std::string_view, HostOptions& o) {
        o.wantsHelp = true;
        return std::string{};
-     }},
+     },
+     "-h"},
     {"--version", "", "show the version",
      [](std::string_view, HostOptions& o) {
        o.wantsVersion = true;
        return std::string{};
-     }},
+     },
+     "-V"},
 }};
 
 } // namespace
@@ -155,8 +158,9 @@ ParsedOptions ParseHostOptions(int argc, const char* const* argv) {
       word = word.substr(0, equals);
       hasInlineValue = true;
     }
-    const auto rule =
-        std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionRule& r) { return r.name == word; });
+    const auto rule = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionRule& r) {
+      return r.name == word || (!r.shortName.empty() && r.shortName == word);
+    });
     if (rule == kOptions.end()) {
       result.error = "unknown option '" + std::string(word) + "' (see --help)";
       return result;
@@ -185,15 +189,23 @@ std::string HostUsage() {
   std::string text = "Usage: plinkhaven [OPTION]...\n"
                      "Plinkhaven, a target-shooting game for a pointer and buttons.\n\nOptions:\n";
   for (const OptionRule& rule : kOptions) {
-    std::string left = "  " + std::string(rule.name);
+    std::string left = "  ";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about " " + std::string at -O3.
+    if (!rule.shortName.empty()) {
+      left += rule.shortName;
+      left += ", ";
+    }
+    left += rule.name;
     if (!rule.valueName.empty()) {
-      left += " " + std::string(rule.valueName);
+      left += ' ';
+      left += rule.valueName;
     }
     left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
     text += left + std::string(rule.help) + "\n";
   }
 #ifdef PLINKHAVEN_HAS_WINDOW
-  text += "\n" + std::string(window::ControlsHelp());
+  text += '\n';
+  text += window::ControlsHelp();
 #endif
   text += "\nInput script (--script): one event a line, FRAME [@REMOTE] VERB ARGS..., # comments.\n"
           "Events of frame N are seen by the remote scan at the top of frame N; frames never go back.\n"

@@ -45,21 +45,35 @@ fs::path DefaultCardFolder() {
   return {};
 }
 
-// The first folder of shipped pictures beside the program, or empty.
+// Where the install put the shipped pictures, relative to the program's folder;
+// the build records it from the layout it installs with.
+#ifndef PLINKHAVEN_DATA_FROM_PROGRAM
+#define PLINKHAVEN_DATA_FROM_PROGRAM "../share/plinkhaven/data"
+#endif
+
+// The folder of shipped pictures: where the install put them (found from the
+// program, so a moved install works too), else data/ beside the program as in
+// the build tree. Empty, with one line on stderr naming the places tried, if
+// there is none: the game then shows only what the card holds.
 fs::path ShippedDataFolder() {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
   if (error) {
+    std::fprintf(stderr, "%s: no shipped pictures (cannot tell where the program is: %s)\n", kProgram,
+                 error.message().c_str());
     return {};
   }
   const fs::path dir = program.parent_path();
-  // Installed beside the program or under share/; in a build tree the pictures
-  // sit in the build's data/ folder, one level above the program's.
-  for (const fs::path& candidate : {dir / "data", dir / ".." / "share" / "plinkhaven" / "data", dir / ".." / "data"}) {
-    if (fs::is_directory(candidate, error)) {
-      return candidate.lexically_normal();
+  std::string tried;
+  for (const fs::path& candidate : {dir / PLINKHAVEN_DATA_FROM_PROGRAM, dir / "data"}) {
+    const fs::path folder = candidate.lexically_normal();
+    if (fs::is_directory(folder, error)) {
+      return folder;
     }
+    tried += (tried.empty() ? "" : " or ") + folder.string();
   }
+  std::fprintf(stderr, "%s: no shipped pictures in %s; pictures missing from the card stay blank\n", kProgram,
+               tried.c_str());
   return {};
 }
 
@@ -191,7 +205,7 @@ int RunHost(int argc, char** argv, GameMain game) {
   }
   SetShippedDataFolder(ShippedDataFolder().string());
   if (!options.soundLogFile.empty()) {
-    if (std::string error; !OpenSoundLog(options.soundLogFile, error)) {
+    if (std::string error; !OpenSoundLog(options.soundLogFile, error, restartFrame.has_value())) {
       return Fail("--sound-log: " + error);
     }
   }

@@ -2,10 +2,47 @@
 #include "sdl_audio.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace host {
+namespace {
+
+// The audio libraries behind SDL (ALSA above all) print their own complaints
+// when no device answers; while SDL looks for one, they go nowhere, and the
+// player gets the program's one line instead.
+class QuietStandardError {
+public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && sink >= 0) {
+      dup2(sink, STDERR_FILENO);
+    }
+    if (sink >= 0) {
+      close(sink);
+    }
+  }
+  ~QuietStandardError() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+  int saved_ = -1;
+};
+
+} // namespace
 
 std::unique_ptr<SdlVoiceOutput> SdlVoiceOutput::Open(std::string& error) {
+  const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;
@@ -94,6 +131,7 @@ void SdlVoiceOutput::Fill(int16_t* out, std::size_t count) {
     ++delay_.voices;
     delay_.totalMs += ms;
     delay_.maxMs = std::max(delay_.maxMs, ms);
+    ++delay_.perMillisecond[std::min(delay_.perMillisecond.size() - 1, static_cast<std::size_t>(std::max(0.0, ms)))];
   }
   mixer_.Mix(out, count);
 }

@@ -30,6 +30,7 @@ public:
     uint64_t voices = 0;
     double totalMs = 0.0;
     double maxMs = 0.0;
+    std::array<uint64_t, 40> perMillisecond{}; // voices by whole milliseconds of delay (the last: 39 or more)
   };
 
   // Opens the default device; none: null, with the reason in `error`.

@@ -1,7 +1,9 @@
 // The window backend: shows the console's framebuffer in an SDL2 window, turns
 // mouse, keyboard and gamepads into remote 1, rumbles gamepads, paces frames to
 // the console's 59.94 Hz, pauses while the window has no focus, takes F12
-// screenshots, plays the game's sounds (M mutes). Recording the input is the entry's, around any backend.
+// screenshots (into the player's pictures folder), shows the game's icon, plays
+// the game's sounds (M mutes). Recording the input is the entry's, around any
+// backend.
 //
 // Depends on SDL2, host/host.h and host/entry.h. The game and the
 // engine never see any of it.
@@ -14,6 +16,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <plinkhaven_icon.h>
 #include <wiiuse/wpad.h>
 
 #include <algorithm>
@@ -65,9 +68,13 @@ private:
   void HandleEvent(const SDL_Event& event);
   void ShowPicture(bool isPaused);
   void SaveScreenshot();
+  void SetIcon();
   void ToggleFullscreen();
   void SetFullscreen(bool isOn);
+  // Other systems (Wayland, off screen) always carry out a fullscreen request.
   bool HasWindowManager() const;
+  enum class XManager { NotX, Absent, Present };
+  XManager ManagerOfX() const;
   window::Borders WaitForBorders();
   void PlaceWindow();
   void UpdatePointerFromMouse(int x, int y);
@@ -167,6 +174,7 @@ bool WindowBackend::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+  SetIcon();
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ == nullptr) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -236,17 +244,21 @@ void WindowBackend::PlaceWindow() {
 }
 
 bool WindowBackend::HasWindowManager() const {
+  return ManagerOfX() != XManager::Absent;
+}
+
+WindowBackend::XManager WindowBackend::ManagerOfX() const {
 #if defined(PLINKHAVEN_HAS_X11) && defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return true; // other systems always manage their windows
+    return XManager::NotX;
   }
   // A window manager that follows the desktop conventions names itself on the root window.
   Display* display = info.info.x11.display;
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) {
-    return false;
+    return XManager::Absent;
   }
   Atom type = None;
   int format = 0;
@@ -258,15 +270,16 @@ bool WindowBackend::HasWindowManager() const {
   if (data != nullptr) {
     XFree(data);
   }
-  return hasManager;
+  return hasManager ? XManager::Present : XManager::Absent;
 #else
-  return true;
+  return XManager::NotX;
 #endif
 }
 
 window::Borders WindowBackend::WaitForBorders() {
   window::Borders borders;
-  if (!HasWindowManager()) {
+  // Only an X window manager reports its frame, and only a while after showing it.
+  if (ManagerOfX() != XManager::Present) {
     return borders;
   }
   // The window manager tells its frame's size a moment after the window shows.
@@ -670,6 +683,21 @@ void WindowBackend::SetFullscreen(bool isOn) {
   isFullscreen_ = isOn;
 }
 
+// The game's icon on the window (task bars and window switchers show it); a
+// window without one still works.
+void WindowBackend::SetIcon() {
+  Picture icon;
+  if (!DecodePng(plinkhaven_icon, plinkhaven_icon_size, icon)) {
+    return;
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                            icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface != nullptr) {
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
+}
+
 void WindowBackend::SaveScreenshot() {
   if (!hasPicture_) {
     return;
@@ -681,9 +709,15 @@ void WindowBackend::SaveScreenshot() {
   localtime_r(&seconds, &local);
   char name[64];
   std::strftime(name, sizeof name, "plinkhaven-%Y%m%d-%H%M%S", &local);
-  std::string path = options_.screenshotDir.empty() ? std::string() : options_.screenshotDir + "/";
+  // Started from a desktop's menu, the current folder is the home folder: the
+  // pictures folder is where a player looks for a screenshot.
+  const std::string folder = options_.screenshotDir.empty() ? PicturesFolder() : options_.screenshotDir;
+  std::string path = folder.empty() ? std::string() : folder + "/";
   path += name;
-  path += "-" + std::to_string(millis) + ".png";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about "-" + std::string at -O3.
+  path += '-';
+  path += std::to_string(millis);
+  path += ".png";
   Picture picture;
   picture.rgba = picture_;
   picture.width = kScreenWidth;

@@ -43,6 +43,10 @@ EM_JS(int, web_read_pad, (float* axes, int* buttons), {
 EM_JS(void, web_rumble, (int isOn), {
   Module.web.rumble(!!isOn);
 });
+// The game's own work of the frame just made (scan, drawing, text), for the benchmark.
+EM_JS(void, web_note_frame_work, (double milliseconds), {
+  Module.web.noteFrameWork(milliseconds);
+});
 EM_JS(void, web_card_changed, (), {
   Module.web.cardChanged();
 });
@@ -136,6 +140,8 @@ private:
   bool hasPad_ = false;
   int powerPresses_ = 0;
   double nextRetrace_ = 0.0;
+  double frameStarted_ = 0.0;   // when the game got its turn back after the last retrace
+  double presentStarted_ = 0.0; // when it handed in the frame's picture
   uint64_t cardChangesSynced_ = 0;
 };
 
@@ -164,12 +170,16 @@ void WebBackend::PollInput(uint64_t /*frame*/) {
 }
 
 void WebBackend::Present(const uint8_t* rgba, int width, int height, uint64_t /*frame*/) {
+  presentStarted_ = emscripten_get_now();
   if (rgba != nullptr && width > 0 && height > 0) {
     web_show_picture(rgba, width, height);
   }
 }
 
 void WebBackend::WaitRetrace() {
+  if (frameStarted_ != 0.0 && presentStarted_ >= frameStarted_) {
+    web_note_frame_work(presentStarted_ - frameStarted_);
+  }
   voices_.Feed();
   if (CardChanges() != cardChangesSynced_) {
     // The game's save is complete by the time it waits for the next frame.
@@ -187,6 +197,7 @@ void WebBackend::WaitRetrace() {
     // Paused while hidden: no frame counts while the player is away.
     nextRetrace_ = emscripten_get_now();
   }
+  frameStarted_ = emscripten_get_now();
 }
 
 void WebBackend::Rumble(int chan, bool isOn) {

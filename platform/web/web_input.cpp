@@ -131,6 +131,7 @@ void InputGatherer::Pointer(int x, int y, int width, int height) {
   if (point) {
     pointerX_ = point->x;
     pointerY_ = point->y;
+    hasPointerMoved_ = true;
   }
 }
 
@@ -151,6 +152,7 @@ void InputGatherer::Wheel(double deltaY) {
   // player turns the remote as the window's wheel does.
   const float step = deltaY < 0.0 ? kRollStepWheel : -kRollStepWheel;
   roll_ = std::clamp(roll_ + step, -180.0f, 180.0f);
+  hasRolled_ = true;
 }
 
 bool InputGatherer::Control(std::string_view name, bool isDown) {
@@ -187,7 +189,9 @@ void InputGatherer::SetPad(const float* axes, const int* buttons, bool isClassic
     }
   }
   auto axis = [axes](int i) { return std::isfinite(axes[i]) ? std::clamp(axes[i], -1.0f, 1.0f) : 0.0f; };
+  const window::Stick before = stick_;
   stick_ = window::StickFromAxes(axis(0), axis(1));
+  hasPadMoved_ = hasPadMoved_ || stick_.angle != before.angle || stick_.magnitude != before.magnitude;
   const window::Stick aim = window::StickFromAxes(axis(2), axis(3));
   const double radians = aim.angle * M_PI / 180.0;
   aimX_ = static_cast<float>(std::sin(radians) * aim.magnitude);
@@ -200,23 +204,39 @@ void InputGatherer::LosePad() {
   }
   padHeld_ = 0;
   stick_ = {};
+  hasPadMoved_ = true;
   aimX_ = aimY_ = 0.0f;
 }
 
 void InputGatherer::Apply(RemoteInput& remote) {
-  roll_ = std::clamp(roll_ + rollPerFrame_, -180.0f, 180.0f);
+  if (rollPerFrame_ != 0.0f) {
+    roll_ = std::clamp(roll_ + rollPerFrame_, -180.0f, 180.0f);
+    hasRolled_ = true;
+  }
   if (aimX_ != 0.0f || aimY_ != 0.0f) {
     pointerX_ = std::clamp(pointerX_ + aimX_ * kPadAimSpeed, 0.0f, 639.0f);
     pointerY_ = std::clamp(pointerY_ + aimY_ * kPadAimSpeed, -37.0f, 510.0f);
+    hasPointerMoved_ = true;
   }
-  remote.x = pointerX_;
-  remote.y = pointerY_;
-  remote.roll = roll_;
-  remote.held = held_ | controls_ | padHeld_ | tapped_;
+  if (hasPointerMoved_) {
+    remote.x = pointerX_;
+    remote.y = pointerY_;
+    hasPointerMoved_ = false;
+  }
+  if (hasRolled_) {
+    remote.roll = roll_;
+    hasRolled_ = false;
+  }
+  const uint32_t live = held_ | controls_ | padHeld_ | tapped_;
+  remote.held = (remote.held & ~liveHeld_) | live;
+  liveHeld_ = live;
   pressed_ = 0;
   tapped_ = 0;
-  remote.stickAngle = stick_.angle;
-  remote.stickMagnitude = stick_.magnitude;
+  if (hasPadMoved_) {
+    remote.stickAngle = stick_.angle;
+    remote.stickMagnitude = stick_.magnitude;
+    hasPadMoved_ = false;
+  }
 }
 
 } // namespace host::web

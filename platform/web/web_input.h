@@ -47,9 +47,11 @@ public:
   void SetPad(const float* axes, const int* buttons, bool isClassicAttached);
   // The pad went away: nothing of it stays held.
   void LosePad();
-  // Writes pointer, roll, buttons and stick into the remote and starts the next
-  // gathering (a button that went down and up since the last scan is held for
-  // this one scan).
+  // Writes what the player changed (pointer, roll, buttons, stick) into the
+  // remote and starts the next gathering (a button that went down and up since
+  // the last scan is held for this one scan). What the player did not touch stays
+  // as it is, so an input script played over the live input keeps its pointer,
+  // roll and held buttons.
   void Apply(RemoteInput& remote);
 
 private:
@@ -69,7 +71,11 @@ private:
   uint32_t tapped_ = 0;
   bool padButtons_[kPadButtons] = {};
   float pointerX_ = 320.0f, pointerY_ = 240.0f;
+  bool hasPointerMoved_ = true;
   float roll_ = 0.0f;
+  bool hasRolled_ = true;
+  bool hasPadMoved_ = true;
+  uint32_t liveHeld_ = 0; // the buttons this input held at the last scan
   float rollPerFrame_ = 0.0f;
   window::Stick stick_;
   float aimX_ = 0.0f, aimY_ = 0.0f;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace modestest {
 namespace {
@@ -36,11 +37,27 @@ wsp::Image* LoadFromCard(const std::string& name) {
   return image;
 }
 
+// The stage's temporary folder, removed when the test program ends; a death
+// test's child that ends through exit() leaves it to its parent.
+std::string stageFolder;
+pid_t stageOwner = 0;
+
+void RemoveStageFolder() {
+  if (getpid() == stageOwner && !stageFolder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(stageFolder, ignored);
+  }
+}
+
 Stage MakeStage() {
   Stage stage;
   std::string pattern = (std::filesystem::temp_directory_path() / "plinkhaven-modes-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "no temporary folder";
+  } else {
+    stageFolder = pattern;
+    stageOwner = getpid();
+    std::atexit(RemoveStageFolder);
   }
   stage.card = pattern + "/card";
   const std::string data = stage.card + "/apps/Plinkhaven/data/";

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace gametest {
 namespace {
@@ -31,10 +32,15 @@ std::string GameTest::card;
 
 namespace {
 
-// The temporary folder of this process's card, removed when the process ends.
+// The temporary folder of this process's card, removed when the process ends;
+// a death test's child that ends through exit() leaves it to its parent.
 std::string cardRoot;
+pid_t cardOwner = 0;
 
 void RemoveCardRoot() {
+  if (getpid() != cardOwner) {
+    return;
+  }
   std::error_code error;
   std::filesystem::remove_all(cardRoot, error);
 }
@@ -105,6 +111,7 @@ void GameTest::PrepareCard() {
   }
   const std::string root = MakeTempFolder();
   cardRoot = root;
+  cardOwner = getpid();
   std::atexit(RemoveCardRoot);
   card = root + "/card";
   WriteFixturePictures(card);

@@ -470,24 +470,29 @@ TEST_F(HomeMenu, ReturnToLoaderIsAPlainExitEvenWithAHook) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// What a restarted test program does: says so and ends.
-TEST(HomeMenuRestart, DISABLED_StartedAnew) {
-  std::fprintf(stderr, "the program started anew\n");
-  std::_Exit(7);
-}
+// What this test program does when a restart runs it anew (the test below sets
+// the variable): says so and ends before any test runs. Not a test of its own,
+// so that test listings do not show a helper as a disabled test.
+constexpr const char* kRestartedVariable = "PLINKHAVEN_HOMEMENU_RESTARTED";
+[[maybe_unused]] const bool isRestartedRun = [] {
+  if (std::getenv(kRestartedVariable) != nullptr) {
+    std::fprintf(stderr, "the program started anew\n");
+    std::_Exit(7);
+  }
+  return false;
+}();
 
 TEST_F(HomeMenu, ResetStartsTheProgramAnew) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The program the restart runs is this test program, asked to run only the
-  // test above.
+  // The program the restart runs is this test program, told by the variable
+  // that it was started anew.
   std::string name = "homemenu_tests";
-  std::string filter = "--gtest_filter=HomeMenuRestart.DISABLED_StartedAnew";
-  std::string disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {name.data(), filter.data(), disabled.data()};
+  char* argv[] = {name.data()};
   EXPECT_EXIT(
       {
+        setenv(kRestartedVariable, "1", 1);
         host::SetLeaveHook(nullptr);
-        host::SetProgramArguments(3, argv);
+        host::SetProgramArguments(1, argv);
         Play(PointAt(1, kReset) + "3 tap A\n");
         homemenu(&Window());
         std::_Exit(3);

@@ -71,6 +71,9 @@ TEST_P(OptionErrors, SayWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     EachKind, OptionErrors,
     ::testing::Values(BadOptions{{"--bogus"}, "unknown option '--bogus' (see --help)"},
+                      BadOptions{{"-v"}, "unknown option '-v' (see --help)"},
+                      BadOptions{{"-hV"}, "unknown option '-hV' (see --help)"},
+                      BadOptions{{"-h=1"}, "unknown option '-h=1' (see --help)"},
                       BadOptions{{"game.txt"}, "unknown option 'game.txt' (see --help)"},
                       BadOptions{{"--frames"}, "--frames needs N"},
                       BadOptions{{"--frames", "ten"}, "--frames needs a whole number above 0, got 'ten'"},
@@ -187,6 +190,15 @@ TEST_F(EntryRun, HelpAndVersion) {
   const Outcome version = Start("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "Plinkhaven 1.0.0\n");
+  // The short forms do the same, and the help names them.
+  const Outcome shortHelp = Start("-h");
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.out, help.out);
+  EXPECT_NE(help.out.find("-h, --help"), std::string::npos);
+  EXPECT_NE(help.out.find("-V, --version"), std::string::npos);
+  const Outcome shortVersion = Start("-V");
+  EXPECT_EQ(shortVersion.status, 0);
+  EXPECT_EQ(shortVersion.out, version.out);
 }
 
 TEST_F(EntryRun, AScriptDrivesTheGameTakesShotsAndWritesOnTheCard) {

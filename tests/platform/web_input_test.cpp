@@ -181,3 +181,30 @@ TEST(WebInput, StandardGamepadUsesTheWindowsPadTable) {
 }
 
 } // namespace
+
+namespace {
+
+// A script played over the live input keeps what the player did not touch.
+TEST(WebInput, LeavesAloneWhatThePlayerDidNotTouch) {
+  host::web::InputGatherer input;
+  host::RemoteInput remote;
+  input.Apply(remote); // the first scan sets the start state
+  remote.x = 100.0f;   // a script's point, roll and press
+  remote.roll = 30.0f;
+  remote.held = WPAD_BUTTON_A;
+  input.Apply(remote);
+  EXPECT_EQ(remote.x, 100.0f);
+  EXPECT_EQ(remote.roll, 30.0f);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A));
+  // Once the player moves or presses, the player's input counts.
+  input.Pointer(0, 0, 640, 480);
+  input.MouseButton(0, true);
+  input.Apply(remote);
+  EXPECT_LT(remote.x, 1.0f);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A | WPAD_BUTTON_B));
+  input.MouseButton(0, false);
+  input.Apply(remote);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A));
+}
+
+} // namespace

@@ -206,3 +206,77 @@ test('where storage is refused the game plays on and says so once', async () => 
     await page.close();
   });
 });
+
+test('a seeded script gives the same pictures as the native program', async () => {
+  assert.ok(fs.existsSync(native), `no native program at ${native}`);
+  const frames = 180;
+  const script = path.join(__dirname, 'data', 'same_game.script');
+  fs.copyFileSync(script, path.join(extraDir, 'same_game.script'));
+  // The native program, headless, on an empty card.
+  const card = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-native-card-'));
+  const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-native-shots-'));
+  try {
+    fs.mkdirSync(path.join(card, 'apps', 'Plinkhaven', 'data'), { recursive: true });
+    execFileSync(native, ['--headless', '--sd', card, '--seed', '1234', '--frames', String(frames), '--script', script,
+      '--screenshot-dir', shots], { stdio: 'inherit' });
+    await withBrowser(async (context) => {
+      const page = await context.newPage();
+      await page.goto(server.url + `?seed=1234&frames=${frames}&script=extra/same_game.script`);
+      await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 120000 });
+      assert.equal(await page.evaluate(() => window.plinkhaven.framesShown), frames);
+      // The last picture on the canvas, and every shot the page's program saved.
+      const last = await h.picture(page);
+      const expectedLast = await h.decodePng(page, path.join(shots, 'last.png'));
+      assert.deepEqual(h.differingPixels(last, expectedLast), { count: 0, maxLevel: 0 }, 'last picture');
+      for (const name of ['menu.png', 'game.png', 'home.png']) {
+        const bytes = await page.evaluate((file) => Array.from(FS.readFile('/' + file)), name);
+        const webShot = path.join(extraDir, 'web-' + name);
+        fs.writeFileSync(webShot, Buffer.from(bytes));
+        const ours = await h.decodePng(page, webShot);
+        const theirs = await h.decodePng(page, path.join(shots, name));
+        assert.equal(ours.length, 640 * 480 * 4, name);
+        assert.deepEqual(h.differingPixels(ours, theirs), { count: 0, maxLevel: 0 }, name);
+      }
+      await page.close();
+    });
+  } finally {
+    fs.rmSync(card, { recursive: true, force: true });
+    fs.rmSync(shots, { recursive: true, force: true });
+  }
+});
+
+// Chromium's DevTools protocol cannot plug in a gamepad, so the page gets a
+// stand-in navigator.getGamepads with the Standard Gamepad layout: what is tested
+// is the page's reading of it and the window's pad table behind it, not the
+// browser's own gamepad support.
+test('a gamepad: the right stick aims, the right trigger shoots', async () => {
+  await withBrowser(async (context) => {
+    await context.addInitScript(() => {
+      const pad = {
+        id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+        axes: [0, 0, 0, 0],
+        buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+      };
+      window.standInPad = pad;
+      navigator.getGamepads = () => [pad, null, null, null];
+    });
+    const page = await h.openGame(context, server.url + '?seed=9', 5);
+    const setPad = (change) => page.evaluate(change);
+    // The pointer starts at the middle (drawing y 240); START is straight above it,
+    // at y 55. A light push up moves it 1.125 units a frame: 165 frames to get there.
+    const first = await page.evaluate(() => window.plinkhaven.framesShown);
+    await setPad(() => { window.standInPad.axes[3] = -0.3; });
+    await h.waitFrames(page, first + 165);
+    await setPad(() => { window.standInPad.axes[3] = 0; });
+    await setPad(() => { window.standInPad.buttons[7] = { pressed: true, touched: true, value: 1 }; });
+    await settle(page, 3);
+    await setPad(() => { window.standInPad.buttons[7] = { pressed: false, touched: false, value: 0 }; });
+    let targets = [];
+    for (let tries = 0; tries < 60 && targets.length === 0; ++tries) {
+      await settle(page, 2);
+      targets = h.findTargets(await h.picture(page));
+    }
+    assert.ok(targets.length > 0, 'the trigger did not press START');
+    await page.close();
+  });
+});

@@ -313,13 +313,16 @@ protected:
     fs::remove_all(dir_, ignored);
   }
 
-  // Starts the program (at scale 1 unless `isScaleChosen` is false) and waits for its window.
-  void Start(std::vector<std::string> extra = {}, bool isScaleChosen = true) {
+  // Starts the program (at scale 1 unless `isScaleChosen` is false) and waits for
+  // its window; its F12 pictures go to shots/ unless `hasShotFolder` is false.
+  void Start(std::vector<std::string> extra = {}, bool isScaleChosen = true, bool hasShotFolder = true) {
     if (xserver_ == nullptr) {
       StartDisplay();
     }
-    std::vector<std::string> args{
-        kProgram, "--sd", (dir_ / "sd").string(), "--seed", "7", "--screenshot-dir", (dir_ / "shots").string()};
+    std::vector<std::string> args{kProgram, "--sd", (dir_ / "sd").string(), "--seed", "7"};
+    if (hasShotFolder) {
+      args.insert(args.end(), {"--screenshot-dir", (dir_ / "shots").string()});
+    }
     if (isScaleChosen) {
       args.insert(args.end(), {"--scale", "1"});
     }
@@ -433,16 +436,19 @@ protected:
     std::this_thread::sleep_for(800ms);
   }
 
-  // Presses F12 and reads the screenshot it saves.
-  host::Picture Screenshot() {
-    const size_t before = Count(dir_ / "shots");
+  // Presses F12 and reads the screenshot it saves in `folder` (default shots/).
+  host::Picture Screenshot(fs::path folder = {}) {
+    if (folder.empty()) {
+      folder = dir_ / "shots";
+    }
+    const size_t before = Count(folder);
     Key("F12");
-    for (int i = 0; i < 50 && Count(dir_ / "shots") == before; ++i) {
+    for (int i = 0; i < 50 && Count(folder) == before; ++i) {
       std::this_thread::sleep_for(100ms);
     }
     host::Picture picture;
     fs::path newest;
-    for (const auto& entry : fs::directory_iterator(dir_ / "shots")) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
       if (newest.empty() || entry.path().filename() > newest.filename()) {
         newest = entry.path();
       }
@@ -515,6 +521,31 @@ TEST_F(WindowProgramTest, MouseStepsARowStartsAGameAndPlusLeavesIt) {
   EXPECT_EQ(Differing(after, menu, Column(buttonx + 10), Line(100.0f), Column(buttonx + bw - 10), Line(122.0f)), 0);
 
   // PLUS in the menu quits the program normally.
+  Key("plus");
+  EXPECT_EQ(program_->Wait(10s), 0);
+}
+
+// A desktop shows the game's icon for the window, and F12 without
+// --screenshot-dir saves into the player's pictures folder, not the current one
+// (from a desktop's menu, that is the home folder).
+TEST_F(WindowProgramTest, TheWindowHasTheIconAndF12SavesInThePicturesFolder) {
+  if (!HasTool("xprop")) {
+    GTEST_SKIP() << "xprop is not installed (scripts/test installs it)";
+  }
+  const fs::path home = dir_ / "home";
+  fs::create_directories(home / ".config");
+  fs::create_directories(home / "Bilder");
+  fs::create_directories(home / "Pictures");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                     << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  Start({}, true, false);
+  const std::string icon = Shell("xprop -id " + window_ + " _NET_WM_ICON | head -c 300");
+  EXPECT_NE(icon.find("Icon (64 x 64)"), std::string::npos) << icon;
+  const host::Picture shot = Screenshot(home / "Bilder");
+  EXPECT_EQ(shot.width, 640);
+  EXPECT_EQ(Count(home / "Pictures"), 0u);
   Key("plus");
   EXPECT_EQ(program_->Wait(10s), 0);
 }

@@ -129,5 +129,12 @@ void SetSeed(std::optional<unsigned> seed);
 // file system directly (never the card mapping) and report failure as false.
 bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha = false);
 bool ReadPng(const std::string& path, Picture& picture);
+// The same for a PNG file's bytes in memory.
+bool DecodePng(const uint8_t* bytes, size_t size, Picture& picture);
+
+// Where the player's pictures go: the desktop's pictures folder (XDG_PICTURES_DIR
+// of user-dirs.dirs, as xdg-user-dir reads it), else ~/Pictures, else empty for
+// the current folder. Only a folder that exists counts.
+std::string PicturesFolder();
 
 } // namespace host

@@ -73,9 +73,11 @@ void ToggleMute();
 float SoundLevel();
 
 // The sound log: one line "FRAME NAME" per StartVoice, flushed line by line.
-// Opens `path` for writing (created or emptied; a FIFO must have a reader, so
-// opening never blocks). False with a message in `error` when it cannot.
-bool OpenSoundLog(const std::string& path, std::string& error);
+// Opens `path` for writing (created, or emptied unless `isContinued`: a program
+// restarted by the home menu goes on with the log of the one before; a FIFO
+// must have a reader, so opening never blocks). False with a message in
+// `error` when it cannot.
+bool OpenSoundLog(const std::string& path, std::string& error, bool isContinued = false);
 void CloseSoundLog();
 
 // Gives the output time to play out its last sounds before the program leaves

@@ -19,8 +19,8 @@
 // has also been called since it was cached (before or after the write-back).
 //
 // Arithmetic (deterministic, the same on every host): texture coordinates in
-// 1/65536 texel, bilinear weights in 1/256 (vertical pair first, each step
-// rounded); modulate and blending round x / 255 to nearest. Normal blending
+// 1/65536 texel, bilinear weights in 1/64 (vertical pair first, each step
+// rounded to 8 bits); modulate and blending round x / 255 to nearest. Normal blending
 // gives colour src * a + dst * (1 - a) and alpha a + dst_a * (1 - a); additive
 // gives colour dst + src * a and alpha dst_a + a, saturating at 255. With
 // GX_SetAlphaUpdate(GX_FALSE) the drawing buffer's alpha is kept. The display

@@ -27,6 +27,7 @@
   let isSyncing = false;
   let syncAgain = false;
   let framesShown = 0;
+  const frameWork = []; // milliseconds of the game's own work, the last frames
   let lastLayout = '';
   const errors = [];
 
@@ -38,6 +39,7 @@
     get storageWorks() { return storageWorks; },
     get syncing() { return isSyncing || syncAgain; },
     get audioState() { return audio ? audio.state : 'none'; },
+    frameWork() { return frameWork.slice(); },
     picture() { return pictureContext.getImageData(0, 0, 640, 480).data; },
     // Where the picture sits in the page, in CSS pixels.
     pictureRect() { return screen.getBoundingClientRect(); },
@@ -489,6 +491,12 @@
       errors.push('The program stopped: ' + what);
       ended(1);
     },
-    web: { showPicture, wait, readPad, rumble, cardChanged: syncCard, leave, audioWanted, audioPlay },
+    web: {
+      showPicture, wait, readPad, rumble, cardChanged: syncCard, leave, audioWanted, audioPlay,
+      noteFrameWork(milliseconds) {
+        if (frameWork.length >= 20000) frameWork.shift();
+        frameWork.push(milliseconds);
+      },
+    },
   };
 })();

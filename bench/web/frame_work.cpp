@@ -1,0 +1,90 @@
+// The game's own work per frame (scan, drawing, text: everything between two
+// retraces), natively and headless, for the same seed and input script as the
+// browser benchmark (web_bench.js) plays in Chromium.
+//
+//   frame_work SCRIPT SEED FRAMES
+//
+// Prints "native frame work: median M ms, 90th percentile P ms over N frames".
+#include "host/headless.h"
+#include "host/host.h"
+#include "host/script.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+int PlinkhavenMain(int argc, char** argv);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<double> workMs;
+std::filesystem::path card;
+
+// Times the game's turn: from the end of one retrace to the picture of the next.
+class TimingBackend final : public host::Backend {
+public:
+  explicit TimingBackend(host::Script script) { inner_.SetScript(std::move(script)); }
+  void PollInput(uint64_t frame) override { inner_.PollInput(frame); }
+  void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override {
+    if (hasRetraced_) {
+      workMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - retraced_).count());
+    }
+    inner_.Present(rgba, width, height, frame);
+  }
+  void WaitRetrace() override {
+    retraced_ = Clock::now();
+    hasRetraced_ = true;
+  }
+
+private:
+  host::HeadlessBackend inner_;
+  Clock::time_point retraced_;
+  bool hasRetraced_ = false;
+};
+
+void Report() {
+  std::error_code ignored;
+  std::filesystem::remove_all(card, ignored);
+  if (workMs.empty()) {
+    std::puts("native frame work: no frames");
+    return;
+  }
+  std::vector<double> sorted = workMs;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("native frame work: median %.3f ms, 90th percentile %.3f ms over %zu frames\n", sorted[sorted.size() / 2],
+              sorted[sorted.size() * 9 / 10], sorted.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: frame_work SCRIPT SEED FRAMES\n");
+    return 2;
+  }
+  host::ParsedScript script = host::LoadScript(argv[1]);
+  if (!script.IsValid()) {
+    std::fprintf(stderr, "%s\n", script.error.c_str());
+    return 2;
+  }
+  // An empty card of its own, as the page's first visit has.
+  card = std::filesystem::temp_directory_path() / ("plinkhaven-frame-work-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(card / "apps" / "Plinkhaven" / "data");
+  host::SetCardFolder(card.string());
+  host::SetShippedDataFolder(PLINKHAVEN_DATA_DIR);
+  host::SetSeed(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
+  host::SetFrameLimit(std::strtoull(argv[3], nullptr, 10));
+  std::atexit(Report);
+  static TimingBackend backend(std::move(script.script));
+  host::SetBackend(&backend);
+  char name[] = "plinkhaven";
+  char* gameArgv[] = {name, nullptr};
+  return PlinkhavenMain(1, gameArgv);
+}

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Installs the program as a user or a distribution would, runs the installed
+# copy headless from where it landed, and checks that it shows the same menu,
+# pictures and all, as the build tree's program. One case a run:
+#   install_test.sh moved        BUILD SOURCE   cmake --install to a prefix, then the prefix moved
+#   install_test.sh games-layout BUILD SOURCE   configured with Debian's folders for games
+#   install_test.sh deb          BUILD SOURCE   cpack's .deb unpacked, installed and removed in a scratch root
+#   install_test.sh metadata     BUILD SOURCE   desktop entry, AppStream file, manual page, licences
+set -euo pipefail
+case_name=$1
+build=$(cd "$2" && pwd)
+source=$(cd "$3" && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/plinkhaven-install-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Shows the menu for a few frames and saves it: PROGRAM OUT.png
+shoot_menu() {
+  local program=$1 out=$2 card
+  card=$(mktemp -d "$scratch/card-XXXXXX")
+  printf '0 point 320 240\n6 shot menu.png\n' >"$scratch/menu.script"
+  "$program" --headless --seed 1 --sd "$card" --frames 8 --script "$scratch/menu.script" \
+    --screenshot-dir "$card" 2>"$scratch/stderr.txt" || fail "$program ended with status $?: $(cat "$scratch/stderr.txt")"
+  # Finding the shipped pictures is silent; a missing folder is reported here.
+  [ ! -s "$scratch/stderr.txt" ] || fail "$program said: $(cat "$scratch/stderr.txt")"
+  mv "$card/menu.png" "$out"
+}
+
+# The installed program shows exactly the build tree's menu: PROGRAM
+same_menu_as_build() {
+  [ -f "$scratch/expected.png" ] || shoot_menu "$build/plinkhaven" "$scratch/expected.png"
+  shoot_menu "$1" "$scratch/shown.png"
+  cmp -s "$scratch/expected.png" "$scratch/shown.png" || fail "$1 shows another menu than $build/plinkhaven"
+  # A menu without its pictures would be a near-empty PNG: make sure the reference is not one.
+  [ "$(stat -c %s "$scratch/expected.png")" -gt 50000 ] || fail "the build tree's menu has no pictures"
+}
+
+case $case_name in
+moved)
+  cmake --install "$build" --prefix "$scratch/first/usr" >/dev/null
+  [ -f "$scratch/first/usr/share/plinkhaven/data/target.png" ] || fail "no pictures under share/plinkhaven/data"
+  same_menu_as_build "$scratch/first/usr/bin/plinkhaven"
+  mv "$scratch/first" "$scratch/second"
+  same_menu_as_build "$scratch/second/usr/bin/plinkhaven"
+  # With nothing shipped anywhere, one line names where the program looked, and the game still runs.
+  mkdir -p "$scratch/bare/bin" "$scratch/bare/card"
+  cp "$build/plinkhaven" "$scratch/bare/bin/"
+  "$scratch/bare/bin/plinkhaven" --headless --sd "$scratch/bare/card" --frames 3 2>"$scratch/bare.txt" ||
+    fail "without pictures the program ended with status $?"
+  [ "$(wc -l <"$scratch/bare.txt")" -eq 1 ] || fail "expected one line, got: $(cat "$scratch/bare.txt")"
+  grep -q "no shipped pictures in $scratch/bare/share/plinkhaven/data or $scratch/bare/bin/data" \
+    "$scratch/bare.txt" || fail "the message does not name where it looked: $(cat "$scratch/bare.txt")"
+  ;;
+
+games-layout)
+  # A build of the program alone, in Debian's layout for games, kept in the
+  # build folder so that later runs only rebuild what changed.
+  sub=$build/install-test-games
+  launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build/CMakeCache.txt")
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+  ccompiler=$(sed -n 's/^CMAKE_C_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+  cmake -S "$source" -B "$sub" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games \
+    -DPLINKHAVEN_TESTS=OFF -DPLINKHAVEN_BENCH=OFF -DPLINKHAVEN_WINDOW=OFF \
+    -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_C_COMPILER="$ccompiler" \
+    ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher -DCMAKE_C_COMPILER_LAUNCHER=$launcher} >/dev/null
+  cmake --build "$sub" --target plinkhaven man_page >/dev/null
+  DESTDIR="$scratch/root" cmake --install "$sub" >/dev/null
+  root=$scratch/root/usr
+  for file in games/plinkhaven share/games/plinkhaven/data/target.png share/applications/io.github.plinkhaven.Plinkhaven.desktop \
+    share/metainfo/io.github.plinkhaven.Plinkhaven.metainfo.xml share/icons/hicolor/16x16/apps/plinkhaven.png \
+    share/man/man6/plinkhaven.6.gz share/doc/plinkhaven/LICENSE share/doc/plinkhaven/copyright; do
+    [ -f "$root/$file" ] || fail "the games layout has no $file"
+  done
+  same_menu_as_build "$root/games/plinkhaven"
+  mv "$scratch/root" "$scratch/moved"
+  same_menu_as_build "$scratch/moved/usr/games/plinkhaven"
+  ;;
+
+deb)
+  (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
+  deb=$(ls "$scratch"/package/plinkhaven_*.deb)
+  [ "$(dpkg-deb -f "$deb" Package)" = plinkhaven ] || fail "package name"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for library in libsdl2 libpng16 libfreetype6 libstdc++6; do
+    [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+  done
+  [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section"
+  # Nothing runs at install or removal, so removal takes exactly the files the package brought.
+  mkdir "$scratch/control"
+  dpkg-deb -e "$deb" "$scratch/control"
+  for script in preinst postinst prerm postrm; do
+    [ ! -e "$scratch/control/$script" ] || fail "the package has a $script"
+  done
+  # Installed for real into a scratch root with its own package database, run, removed.
+  root=$scratch/root
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status"
+  # (The scratch database knows none of the libraries the package depends on.)
+  dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -i "$deb" >/dev/null 2>&1 ||
+    fail "dpkg could not install $deb"
+  exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/io.github.plinkhaven.Plinkhaven.desktop")
+  [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "the desktop entry starts '$exec_line', which the package lacks"
+  icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/io.github.plinkhaven.Plinkhaven.desktop")
+  for size in 16 32 48 64 128 256; do
+    [ -f "$root/usr/share/icons/hicolor/${size}x$size/apps/$icon.png" ] || fail "no $size px icon"
+  done
+  [ -f "$root/usr/share/doc/plinkhaven/copyright" ] || fail "no copyright file"
+  same_menu_as_build "$root/usr/bin/plinkhaven"
+  dpkg --root="$root" --force-not-root --force-script-chrootless -r plinkhaven >/dev/null
+  left=$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -type d -print)
+  [ -z "$left" ] || fail "removing the package left: $left"
+  [ -z "$(cd "$root" && find usr -mindepth 1 2>/dev/null)" ] || fail "removing the package left folders under usr"
+  ;;
+
+metadata)
+  desktop-file-validate "$source/data/io.github.plinkhaven.Plinkhaven.desktop" || fail "desktop entry"
+  appstreamcli validate --no-net "$source/data/io.github.plinkhaven.Plinkhaven.metainfo.xml" >"$scratch/as.txt" ||
+    fail "AppStream file: $(cat "$scratch/as.txt")"
+  # The manual page formats without a warning and names every option of --help.
+  LC_ALL=C.UTF-8 groff -man -ww -z "$source/docs/plinkhaven.6" 2>"$scratch/groff.txt"
+  [ ! -s "$scratch/groff.txt" ] || fail "manual page: $(cat "$scratch/groff.txt")"
+  options=$("$build/plinkhaven" --help | sed -n 's/^  \(-[a-zA-Z], \)\{0,1\}\(--[a-z-]*\).*/\2/p')
+  [ "$(echo "$options" | wc -l)" -ge 10 ] || fail "could not read the options from --help"
+  for option in $options; do
+    grep -q -- "${option//-/\\\\-}" "$source/docs/plinkhaven.6" || fail "the manual page lacks $option"
+  done
+  # Every picture, sound and the font are under a licence of their own in COPYRIGHT,
+  # not the code's catch-all; every licence named there has its text.
+  patterns=$(awk '/^Files:/ { sub(/^Files: */, ""); if ($0 != "*") print }' "$source/COPYRIGHT")
+  while IFS= read -r file; do
+    covered=no
+    for pattern in $patterns; do
+      # shellcheck disable=SC2053
+      [[ $file == $pattern ]] && covered=yes
+    done
+    [ $covered = yes ] || fail "$file has no licence of its own in COPYRIGHT"
+  done < <(cd "$source" && find data homemenu docs -name '*.png' -o -name '*.ttf' -o -name '*.s16' | sort)
+  for text in LICENSE LICENSES/CC0-1.0.txt data/font-LICENSE.txt; do
+    [ -s "$source/$text" ] || fail "no $text"
+  done
+  grep -q '^License: MIT' "$source/COPYRIGHT" && grep -q '^License: CC0-1.0' "$source/COPYRIGHT" || fail "licences"
+  ;;
+
+*)
+  fail "unknown case $case_name"
+  ;;
+esac
+echo "ok: $case_name"
