@@ -334,9 +334,19 @@ TEST_F(CardProgramTest, SavesKilledAtAnyMomentNeverLeaveAShortOrMixedTable) {
   int32_t last = 0;
   long rounds = 0;
   for (; wanted ? rounds < *wanted : (rounds < 10 || std::chrono::steady_clock::now() < stop); ++rounds) {
-    const pid_t saver = StartSaver(Card(), 0, kSlots - 1, (rounds + 1) * 1000000L, 0);
-    // Past the saver's start (about 0.1 s on a busy machine), into its saves.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 300));
+    const int32_t from = static_cast<int32_t>((rounds + 1) * 1000000L);
+    const pid_t saver = StartSaver(Card(), 0, kSlots - 1, from, 0);
+    // Once the saver has saved (its start takes long under a sanitizer), kill
+    // it at a random moment of its following saves.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
+    while (std::chrono::steady_clock::now() < giveUp) {
+      const std::vector<int32_t> now = Slots(ReadAll(Scores()));
+      if (!now.empty() && now[0] >= from) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
     kill(saver, SIGKILL);
     int status = 0;
     waitpid(saver, &status, 0);
