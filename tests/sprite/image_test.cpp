@@ -377,7 +377,11 @@ TEST(ImageDecoder, NormalFilesLoadWithoutMessages) {
   int loaded = 0;
   for (size_t i = 0; i < recipes.size(); ++i) {
     const std::vector<uint8_t> png = EncodePng(recipes[i]);
-    const std::string path = dir.Write("p" + std::to_string(i) + ".png", png);
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about "p" + std::string at -O3.
+    std::string name = "p";
+    name += std::to_string(i);
+    name += ".png";
+    const std::string path = dir.Write(name, png);
     TestImage fromFile;
     TestImage fromMemory;
     loaded += fromFile.LoadImage(path.c_str(), wsp::IMG_LOAD_TYPE_PATH) == wsp::IMG_LOAD_ERROR_NONE;
