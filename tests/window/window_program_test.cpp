@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -196,7 +197,17 @@ int PictureHeight(const std::string& name) {
 }
 
 // How many pixels of a rectangle differ by more than `tolerance` in some channel.
+// A picture of the console's whole 640 x 480 area.
+bool IsWhole(const host::Picture& picture) {
+  return picture.width == 640 && picture.height == 480 && picture.rgba.size() == size_t{640} * 480 * 4;
+}
+
+// Pixels that differ between two pictures in a box; -1 (which no expectation
+// accepts) when either picture is missing.
 int Differing(const host::Picture& a, const host::Picture& b, int x0, int y0, int x1, int y1, int tolerance = 8) {
+  if (!IsWhole(a) || !IsWhole(b)) {
+    return -1;
+  }
   int count = 0;
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
@@ -213,7 +224,12 @@ int Differing(const host::Picture& a, const host::Picture& b, int x0, int y0, in
 }
 
 // Mean absolute difference of two pictures over a rectangle of pixels.
+// Mean difference per channel in a box; NaN (which fails every comparison) when
+// either picture is missing.
 double Difference(const host::Picture& a, const host::Picture& b, int x0, int y0, int x1, int y1) {
+  if (!IsWhole(a) || !IsWhole(b)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   double sum = 0;
   int count = 0;
   for (int y = y0; y < y1; ++y) {
@@ -436,8 +452,10 @@ protected:
     std::this_thread::sleep_for(800ms);
   }
 
-  // Presses F12 and reads the screenshot it saves in `folder` (default shots/).
-  host::Picture Screenshot(fs::path folder = {}) {
+  // Presses F12 and reads the screenshot it saves in `folder` (default shots/);
+  // nothing when no whole picture came within `tries` tenths of a second (the
+  // program may be starting anew and have no window for the key yet).
+  std::optional<host::Picture> TryScreenshot(fs::path folder = {}, int tries = 150) {
     if (folder.empty()) {
       folder = dir_ / "shots";
     }
@@ -446,23 +464,29 @@ protected:
     // The file appears before the program has finished writing it: read it
     // until it is whole (generous limits for a busy machine).
     host::Picture picture;
-    fs::path newest;
-    bool isRead = false;
-    for (int i = 0; i < 150 && !isRead; ++i) {
+    for (int i = 0; i < tries; ++i) {
       if (Count(folder) != before) {
+        fs::path newest;
         for (const auto& entry : fs::directory_iterator(folder)) {
           if (newest.empty() || entry.path().filename() > newest.filename()) {
             newest = entry.path();
           }
         }
-        isRead = host::ReadPng(newest.string(), picture);
+        if (host::ReadPng(newest.string(), picture) && IsWhole(picture)) {
+          return picture;
+        }
       }
-      if (!isRead) {
-        std::this_thread::sleep_for(100ms);
-      }
+      std::this_thread::sleep_for(100ms);
     }
-    EXPECT_TRUE(isRead) << "no whole screenshot in " << folder << " (newest: " << newest << ")";
-    return picture;
+    return std::nullopt;
+  }
+
+  // As TryScreenshot, and a failure of the test when none comes.
+  host::Picture Screenshot(fs::path folder = {}) {
+    const fs::path where = folder.empty() ? dir_ / "shots" : folder;
+    std::optional<host::Picture> picture = TryScreenshot(folder);
+    EXPECT_TRUE(picture.has_value()) << "no whole screenshot in " << where;
+    return picture ? *picture : host::Picture{};
   }
 
   static size_t Count(const fs::path& folder) {
@@ -659,7 +683,8 @@ protected:
     double distance = 1e9;
     WaitFor(
         [&] {
-          const auto crosshair = FindCrosshair(Screenshot());
+          const std::optional<host::Picture> shot = TryScreenshot({}, 30);
+          const auto crosshair = shot ? FindCrosshair(*shot) : std::nullopt;
           if (!crosshair) {
             return false;
           }
@@ -690,7 +715,11 @@ protected:
     MoveToPixel(static_cast<int>(target->CentreX()), static_cast<int>(target->CentreY()));
     Click();
     const bool isGone = WaitFor([&] {
-      const host::Picture after = Screenshot();
+      const std::optional<host::Picture> shot = TryScreenshot({}, 30);
+      if (!shot) {
+        return false;
+      }
+      const host::Picture& after = *shot;
       const size_t i = (static_cast<size_t>(target->CentreY()) * 640 + static_cast<size_t>(target->CentreX())) * 4;
       // The crosshair covers the very centre: look beside it.
       const size_t beside = i + 20 * 4;
@@ -743,7 +772,8 @@ TEST_P(WindowHabitTest, LeftClickPressesEachHomeMenuButton) {
       return false;
     }
     Shell("xdotool windowfocus --sync " + window_);
-    return Difference(resetButton, Screenshot(), 0, 0, 640, 480) > 10.0;
+    const std::optional<host::Picture> shot = TryScreenshot({}, 30);
+    return shot && Difference(resetButton, *shot, 0, 0, 640, 480) > 10.0;
   });
   ASSERT_TRUE(isMenuBack) << "the program did not start anew";
   EXPECT_EQ(program_->Wait(0ms), -1) << "the program ended instead of starting anew";
