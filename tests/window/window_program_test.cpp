@@ -350,15 +350,18 @@ protected:
 
   // Waits until a Plinkhaven window other than `old` shows, then gives it the keyboard.
   void WaitForWindow(const std::string& old) {
-    // The window may take a while on a busy machine; the program may also fail.
-    const bool hasShown = WaitFor([&] {
-      const std::string found = Shell("xdotool search --onlyvisible --name '^Plinkhaven$' 2>/dev/null | head -n 1");
-      if (found.empty() || found == old) {
-        return false;
-      }
-      window_ = found;
-      return true;
-    });
+    // The window may take a while on a busy machine (a sanitizer build starts
+    // slowly); the program may also fail.
+    const bool hasShown = WaitFor(
+        [&] {
+          const std::string found = Shell("xdotool search --onlyvisible --name '^Plinkhaven$' 2>/dev/null | head -n 1");
+          if (found.empty() || found == old) {
+            return false;
+          }
+          window_ = found;
+          return true;
+        },
+        60s);
     ASSERT_TRUE(hasShown) << "no window appeared; the program said: " << Shell("cat " + (dir_ / "stderr.txt").string());
     Shell("xdotool windowfocus --sync " + window_);
     std::this_thread::sleep_for(500ms);
