@@ -98,29 +98,29 @@ bool IsRegularFile(const std::string& path) {
 // The path inside the card ("apps/x/y", no leading slash) or nothing when ".."
 // would leave the card.
 std::optional<std::string> FoldInsideCard(std::string_view path) {
-  std::vector<std::string_view> parts;
+  std::vector<std::string_view> folders;
   while (!path.empty()) {
     const size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
+    const std::string_view name = path.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    if (part.empty() || part == ".") {
+    if (name.empty() || name == ".") {
       continue;
     }
-    if (part == "..") {
-      if (parts.empty()) {
+    if (name == "..") {
+      if (folders.empty()) {
         return std::nullopt;
       }
-      parts.pop_back();
+      folders.pop_back();
       continue;
     }
-    parts.push_back(part);
+    folders.push_back(name);
   }
   std::string folded;
-  for (const std::string_view part : parts) {
+  for (const std::string_view name : folders) {
     if (!folded.empty()) {
       folded += '/';
     }
-    folded += part;
+    folded += name;
   }
   return folded;
 }

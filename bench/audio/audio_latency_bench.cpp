@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   output->SetLevel(0.8f);
-  const SDL_AudioSpec& spec = output->DeviceSpec();
+  const SDL_AudioSpec& device = output->DeviceFormat();
   const double bufferMs = 1000.0 * host::SdlVoiceOutput::kBufferSamples / host::kVoiceRate;
   constexpr double kFrameSeconds = 1001.0 / 60000.0;
   const auto start = std::chrono::steady_clock::now();
@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const host::SdlVoiceOutput::Delay delay = output->MeasuredDelay();
-  std::printf("driver %s, %d Hz, %d channel(s), buffer %d samples (%.1f ms)\n", output->DriverName().c_str(), spec.freq,
-              spec.channels, spec.samples, bufferMs);
+  std::printf("driver %s, %d Hz, %d channel(s), buffer %d samples (%.1f ms)\n", output->DriverName().c_str(),
+              device.freq, device.channels, device.samples, bufferMs);
   if (delay.voices == 0) {
     std::printf("no voice reached the device\n");
     return 1;

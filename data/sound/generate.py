@@ -174,11 +174,11 @@ def menu_step(rng):
 def menu_start(rng):
     # Rising major arpeggio: off we go.
     notes = [523.25, 659.25, 783.99, 1046.5]
-    parts = []
+    layers = []
     for k, f in enumerate(notes):
         d = 0.32 - k * 0.07
-        parts.append(delayed(shaped(tone(f, d, "square"), envelope(seconds(d), 0.003, d * 0.8)), k * 0.07))
-    return lowpass(mix(*parts), 5000)
+        layers.append(delayed(shaped(tone(f, d, "square"), envelope(seconds(d), 0.003, d * 0.8)), k * 0.07))
+    return lowpass(mix(*layers), 5000)
 
 
 def shot(rng):

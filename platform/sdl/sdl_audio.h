@@ -45,7 +45,7 @@ public:
 
   Delay MeasuredDelay();
   // The device's buffer as SDL gave it, in samples at its own rate.
-  const SDL_AudioSpec& DeviceSpec() const { return have_; }
+  const SDL_AudioSpec& DeviceFormat() const { return have_; }
   // The driver SDL picked ("pulseaudio", "disk", "dummy" ...).
   std::string DriverName() const;
 

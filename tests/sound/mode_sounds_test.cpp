@@ -32,8 +32,8 @@ std::set<int> RumbleStarts(const GameRun& run) {
   return frames;
 }
 
-bool IsSubset(const std::set<int>& part, const std::set<int>& whole) {
-  for (const int frame : part) {
+bool IsSubset(const std::set<int>& some, const std::set<int>& whole) {
+  for (const int frame : some) {
     if (!whole.contains(frame)) {
       return false;
     }
