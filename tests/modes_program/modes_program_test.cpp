@@ -7,6 +7,7 @@
 // between start-up and the game draws from rand().
 #include "host/headless.h"
 #include "host/host.h"
+#include "solid_picture.h"
 
 #include "mulvanehead.h"
 #include "shooterhead.h"
@@ -43,19 +44,6 @@ constexpr unsigned kSeed = 4242;
 constexpr int kOneMinute = 3529;
 constexpr int kPlusFrame = 800; // the game's frame that ends it, if nothing did before
 constexpr int kFireEvery = 4;   // frames between presses during the game
-
-void WriteSolid(const fs::path& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-  host::Picture p;
-  p.width = w;
-  p.height = h;
-  p.rgba.assign(static_cast<size_t>(w) * h * 4, 255);
-  for (size_t i = 0; i < p.rgba.size(); i += 4) {
-    p.rgba[i] = r;
-    p.rgba[i + 1] = g;
-    p.rgba[i + 2] = b;
-  }
-  ASSERT_TRUE(host::WritePng(path.string(), p, true)) << path;
-}
 
 void WriteCardPictures(const fs::path& card) {
   const fs::path data = card / "apps/Plinkhaven/data";

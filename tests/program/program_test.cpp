@@ -3,6 +3,7 @@
 // and a card replay the same pictures. The card holds small solid-colour
 // pictures so that the menu's layout is known.
 #include "host/host.h"
+#include "solid_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +27,6 @@ constexpr const char* kPointAtStart = "point 320 55";
 constexpr const char* kPointAtTimeUp = "point 480 410";
 // Below every place a still target can be spawned.
 constexpr const char* kPointAway = "point 630 475";
-
-void WriteSolid(const fs::path& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-  host::Picture p;
-  p.width = w;
-  p.height = h;
-  p.rgba.assign(static_cast<size_t>(w) * h * 4, 255);
-  for (size_t i = 0; i < p.rgba.size(); i += 4) {
-    p.rgba[i] = r;
-    p.rgba[i + 1] = g;
-    p.rgba[i + 2] = b;
-  }
-  ASSERT_TRUE(host::WritePng(path.string(), p, true)) << path;
-}
 
 std::vector<char> ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

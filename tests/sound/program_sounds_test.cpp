@@ -2,6 +2,7 @@
 // mode the log holds the expected sounds at the script's own frame numbers, and
 // sound options never change a picture or a score.
 #include "host/host.h"
+#include "solid_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +29,6 @@ constexpr const char* kStart = "point 320 55";
 constexpr const char* kModeLeftArrow = "point 160 110";
 constexpr const char* kModeRightArrow = "point 480 110";
 constexpr const char* kAway = "point 630 475";
-
-void WriteSolid(const fs::path& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-  host::Picture p;
-  p.width = w;
-  p.height = h;
-  p.rgba.assign(static_cast<size_t>(w) * h * 4, 255);
-  for (size_t i = 0; i < p.rgba.size(); i += 4) {
-    p.rgba[i] = r;
-    p.rgba[i + 1] = g;
-    p.rgba[i + 2] = b;
-  }
-  ASSERT_TRUE(host::WritePng(path.string(), p, true)) << path;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

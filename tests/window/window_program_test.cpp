@@ -3,6 +3,7 @@
 // capture of the window itself (xwd) and from the card's high-score file.
 // Skipped, with the reason, when Xvfb, xdotool or xwd is missing.
 #include "host/host.h"
+#include "solid_picture.h"
 #include "window_map.h"
 
 #include <gtest/gtest.h>
@@ -102,19 +103,6 @@ private:
   pid_t pid_ = -1;
   bool hasEnded_ = false;
 };
-
-void WriteSolid(const fs::path& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-  host::Picture p;
-  p.width = w;
-  p.height = h;
-  p.rgba.assign(static_cast<size_t>(w) * h * 4, 255);
-  for (size_t i = 0; i < p.rgba.size(); i += 4) {
-    p.rgba[i] = r;
-    p.rgba[i + 1] = g;
-    p.rgba[i + 2] = b;
-  }
-  ASSERT_TRUE(host::WritePng(path.string(), p, true)) << path;
-}
 
 // A rectangle of framebuffer pixels and its centre.
 struct Blob {
