@@ -71,7 +71,10 @@ TEST(GxPaths, WholeGameLooksTheSameThroughVectorAndReferencePaths) {
   }
   int compared = 0;
   for (int frame = kShotEvery; frame < kFrames; frame += kShotEvery) {
-    const std::string name = "f" + std::to_string(frame) + ".png";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about "f" + std::string at -O3.
+    std::string name = "f";
+    name += std::to_string(frame);
+    name += ".png";
     const std::string vector = ReadFile(dir / "vector" / name);
     ASSERT_FALSE(vector.empty()) << name;
     EXPECT_TRUE(vector == ReadFile(dir / "reference" / name)) << name << " differs between the paths";

@@ -13,7 +13,6 @@ namespace {
 using namespace gxtest;
 
 const Rgba kWhite{255, 255, 255, 255};
-const Rgba kBlack{0, 0, 0, 255};
 
 class Raster : public ::testing::Test {
 protected:

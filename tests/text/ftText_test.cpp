@@ -58,6 +58,11 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 namespace {
 
 constexpr int kSize = 18;
+
+// The glyph cache's entry of character `c` (the cache is indexed by character code).
+const GlyphEntry& Cached(const TextRender& renderer, char c) {
+  return renderer.spriteBuf[static_cast<unsigned char>(c)];
+}
 const Color kRed(200, 10, 20);
 const Color kBlue(0, 40, 220);
 
@@ -191,14 +196,14 @@ TEST_F(RendererTest, StringDrawnTwiceGivesTheSamePixelsTheSecondTimeFromTheCache
   const char* text = "Score: 42\tHigh";
   MarkedBuffer first(300, 30);
   Draw(first, text);
-  const uint8_t* cachedS = render.spriteBuf['S'].data;
+  const uint8_t* cachedS = Cached(render, 'S').data;
   ASSERT_NE(cachedS, nullptr);
 
   render.reset();
   MarkedBuffer second(300, 30);
   Draw(second, text);
   EXPECT_TRUE(first == second);
-  EXPECT_EQ(render.spriteBuf['S'].data, cachedS);
+  EXPECT_EQ(Cached(render, 'S').data, cachedS);
 }
 
 TEST_F(RendererTest, CachedGlyphsKeepTheSizeTheyWereRenderedAt) {
@@ -234,7 +239,7 @@ TEST_F(RendererTest, ColourChangeAppliesToCachedGlyphsAndSparesDrawnPixels) {
 TEST_F(RendererTest, SpaceFillsItsSlotWithoutPixels) {
   MarkedBuffer buffer(20, 20);
   Draw(buffer, " ");
-  const GlyphEntry& space = render.spriteBuf[' '];
+  const GlyphEntry& space = Cached(render, ' ');
   EXPECT_NE(space.data, nullptr);
   EXPECT_EQ(space.width * space.rows, 0);
   EXPECT_EQ(space.advance, oracle.Glyph(' ', kSize).advance);
@@ -266,7 +271,7 @@ TEST_F(RendererTest, GlyphIsDrawnEvenWhenItsCacheCopyCannotBeAllocated) {
   isNothrowAllocationRefused = true;
   Draw(buffer, "H");
   isNothrowAllocationRefused = false;
-  EXPECT_EQ(render.spriteBuf['H'].data, nullptr);
+  EXPECT_EQ(Cached(render, 'H').data, nullptr);
   const OracleGlyph glyph = oracle.Glyph('H', kSize);
   EXPECT_EQ(render._x, glyph.advance);
   ExpectOnlyGlyph(buffer, glyph, 0, kSize, kRed);
@@ -275,7 +280,7 @@ TEST_F(RendererTest, GlyphIsDrawnEvenWhenItsCacheCopyCannotBeAllocated) {
   render.reset();
   MarkedBuffer again(40, 40);
   Draw(again, "H");
-  EXPECT_NE(render.spriteBuf['H'].data, nullptr);
+  EXPECT_NE(Cached(render, 'H').data, nullptr);
   EXPECT_TRUE(buffer == again);
 }
 
@@ -299,7 +304,7 @@ TEST_F(RendererTest, CharacterThatCannotBeLoadedIsSkippedWithoutMovingThePen) {
   MarkedBuffer buffer(40, 40);
   Draw(buffer, "AB");
 
-  EXPECT_EQ(render.spriteBuf['A'].data, nullptr);
+  EXPECT_EQ(Cached(render, 'A').data, nullptr);
   EXPECT_EQ(render._x, b.advance);
   ExpectOnlyGlyph(buffer, b, 0, kSize, kRed); // B where A would have started
 
@@ -308,7 +313,7 @@ TEST_F(RendererTest, CharacterThatCannotBeLoadedIsSkippedWithoutMovingThePen) {
   render.reset();
   MarkedBuffer again(40, 40);
   Draw(again, "A");
-  EXPECT_NE(render.spriteBuf['A'].data, nullptr);
+  EXPECT_NE(Cached(render, 'A').data, nullptr);
   ExpectOnlyGlyph(again, oracle.Glyph('A', kSize), 0, kSize, kRed);
 }
 
@@ -463,7 +468,7 @@ TEST(RendererLibrary, InitialisedOnceForTwoRenderersAndClosedOnce) {
     MarkedBuffer buffer(30, 30);
     first.setBuffer(buffer.data(), buffer.width, buffer.height);
     first.renderSimple("A");
-    EXPECT_NE(first.spriteBuf['A'].data, nullptr);
+    EXPECT_NE(Cached(first, 'A').data, nullptr);
     EXPECT_FALSE(buffer == MarkedBuffer(30, 30));
   }
   EXPECT_EQ(TextRender::renderCount, 0);

@@ -293,7 +293,9 @@ protected:
     const ssize_t got = read(fds[0], number, sizeof number - 1);
     close(fds[0]);
     ASSERT_GT(got, 0) << "Xvfb did not start";
-    display_ = ":" + std::string(number, static_cast<size_t>(got));
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about ":" + std::string at -O3.
+    display_ = ":";
+    display_.append(number, static_cast<size_t>(got));
     while (!display_.empty() && display_.back() == '\n') {
       display_.pop_back();
     }
@@ -945,7 +947,8 @@ TEST_P(WindowHabitTest, TheCrosshairFollowsAResizeWithTheMouseStill) {
   ASSERT_LE(CrosshairOffMouse(), 2.0);
   for (const auto& [w, h] : {std::pair{900, 500}, std::pair{700, 760}}) {
     Shell("xdotool windowsize " + window_ + " " + std::to_string(w) + " " + std::to_string(h));
-    ASSERT_TRUE(WaitFor([&] {
+    // Copied in: Clang 14 cannot capture a structured binding.
+    ASSERT_TRUE(WaitFor([&, w = w, h = h] {
       const Box box = WindowBox();
       return box.w == w && (box.h == h || HasWindowManager());
     })) << "the window was not resized to "

@@ -122,7 +122,9 @@ protected:
     if (got <= 0) {
       return false;
     }
-    display_ = ":" + std::string(number, static_cast<size_t>(got));
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about ":" + std::string at -O3.
+    display_ = ":";
+    display_.append(number, static_cast<size_t>(got));
     display_.erase(std::remove(display_.begin(), display_.end(), '\n'), display_.end());
     return true;
   }
