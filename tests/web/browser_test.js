@@ -187,6 +187,37 @@ test('the high score survives a page reload', async () => {
   });
 });
 
+test('two tabs keep each other\'s high scores: a save takes in what the other tab saved', async () => {
+  await withBrowser(async (context) => {
+    const first = await h.openGame(context, server.url + '?seed=5', 5);
+    // Open before the first tab saves, so its own table in memory knows nothing of it.
+    const second = await h.openGame(context, server.url + '?seed=6', 5);
+    await first.bringToFront();
+    const press = (x, y) => clickAt(first, x, y);
+    const targets = await startGame(first, press);
+    assert.ok(targets.length >= 2, 'fewer than two targets to hit');
+    for (const t of targets.slice(0, 2)) {
+      const at = h.drawingOf(t.x, t.y);
+      await press(at.x, at.y);
+      await settle(first);
+    }
+    await endGameWithPlus(first);
+    await first.waitForFunction(() => !window.plinkhaven.syncing);
+    const best = (await readScores(first))[0];
+    assert.ok(best >= 2, `two hits scored ${best}`);
+
+    // The second tab's lower score in the same mode must not replace it.
+    await second.bringToFront();
+    await hitATarget(second, (x, y) => clickAt(second, x, y));
+    await endGameWithPlus(second);
+    await second.waitForFunction(() => !window.plinkhaven.syncing);
+    assert.equal((await readScores(second))[0], best, 'the second tab saved over the first tab\'s score');
+    await second.reload();
+    await h.waitFrames(second, 5);
+    assert.equal((await readScores(second))[0], best, 'after a reload');
+  });
+});
+
 test('where storage is refused the game plays on and says so once', async () => {
   await withBrowser(async (context) => {
     await context.addInitScript(() => {
