@@ -9,6 +9,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
@@ -236,6 +237,37 @@ test('where storage is refused the game plays on and says so once', async () => 
     assert.equal((await readScores(page))[0], 1, 'no scores for this visit');
     await page.close();
   });
+});
+
+test('a script from another site, or a larger one than the program reads, is not played', async () => {
+  // Another site that would let the page read its script.
+  const other = http.createServer((request, response) => {
+    response.writeHead(200, { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/plain' });
+    response.end('10 press HOME\n');
+  });
+  await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+  fs.writeFileSync(path.join(extraDir, 'huge.script'), '# a comment line of filler\n'.repeat(200000)); // 5.4 MB
+  try {
+    const foreign = `http://localhost:${other.address().port}/demo.script`;
+    const cases = [
+      { script: foreign, says: /is not on this site/ },
+      { script: 'extra/huge.script', says: /huge\.script is larger than 4 MiB/ },
+    ];
+    await withBrowser(async (context) => {
+      for (const c of cases) {
+        const page = await context.newPage();
+        await page.goto(server.url + '?seed=1&script=' + encodeURIComponent(c.script));
+        await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 60000 });
+        const detail = await page.locator('#ended-detail').textContent();
+        assert.match(detail, c.says, c.script);
+        assert.equal(await page.evaluate(() => window.plinkhaven.framesShown), 0, 'the game ran without its script');
+        await page.close();
+      }
+    });
+  } finally {
+    other.close();
+    fs.rmSync(path.join(extraDir, 'huge.script'), { force: true });
+  }
 });
 
 test('a seeded script gives the same pictures as the native program', async () => {

@@ -244,15 +244,45 @@
     }
   }
 
+  // A script plays the game for whoever opens the address, and its games save high
+  // scores, so only this site's own scripts are played (a link could otherwise
+  // fill a visitor's table from anywhere). Read no further than the program
+  // reads a script: an endless download must not fill the memory.
+  const kScriptLimit = 4 * 1024 * 1024;
+  async function readScript(url) {
+    const source = new URL(url, location.href);
+    if (source.origin !== location.origin) {
+      throw new Error('the script ' + url + ' is not on this site; only scripts from ' + location.origin + ' are played');
+    }
+    const response = await fetch(source);
+    if (!response.ok) throw new Error('cannot load the script ' + url + ' (' + response.status + ')');
+    const reader = response.body.getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > kScriptLimit) {
+        reader.cancel();
+        throw new Error('the script ' + url + ' is larger than ' + kScriptLimit / 1024 / 1024 + ' MiB');
+      }
+      parts.push(value);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
   function fetchScript() {
     const url = params.get('script');
     if (!url) return;
     addRunDependency('plinkhaven-script');
-    fetch(url).then((response) => {
-      if (!response.ok) throw new Error('cannot load the script ' + url + ' (' + response.status + ')');
-      return response.text();
-    }).then((text) => {
-      FS.writeFile(scriptFile, text);
+    readScript(url).then((bytes) => {
+      FS.writeFile(scriptFile, bytes);
       removeRunDependency('plinkhaven-script');
     }).catch((error) => {
       errors.push(String(error.message || error));
