@@ -1,7 +1,7 @@
 // PNG files of host pictures (screenshots, test fixtures): 8 bits a channel,
 // written as RGB or RGBA, read as RGBA from a file or from memory (the window's
 // icon). Uses libpng and the C library's own
-// fopen, so host paths are never mapped onto the card.
+// calls, so host paths are never mapped onto the card.
 #include "host/host.h"
 
 #include "real_stdio.h"
@@ -11,6 +11,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,6 +33,30 @@ bool IsWellFormed(const host::Picture& picture) {
          picture.rgba.size() == static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
 }
 
+// Opens a file for a new picture. A screenshot's name comes from the player (a
+// script, --screenshot-dir), so something other than a file may stand there: a
+// FIFO without a reader would block the game for ever, and a device is no place
+// for a picture. Only a regular file is truncated and written. Kept out of line:
+// inlined into WritePng, its locals would live beside the PNG code's setjmp.
+[[gnu::noinline]] FILE* OpenPictureFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return nullptr;
+  }
+  struct stat status {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+  }
+  return file;
+}
+
 } // namespace
 
 namespace host {
@@ -38,7 +65,7 @@ bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha) 
   if (!IsWellFormed(picture)) {
     return false;
   }
-  FileCloser out{__real_fopen(path.c_str(), "wb")};
+  FileCloser out{OpenPictureFile(path)};
   if (out.file == nullptr) {
     return false;
   }

@@ -81,6 +81,7 @@ struct Card {
   // Card files whose save failed and was reported.
   std::set<std::string> failedSaves;
   uint64_t changes = 0;
+  host::CardSharing sharing;
 };
 
 Card card;
@@ -339,12 +340,27 @@ int LockTarget(const std::string& target) {
 struct CardFile {
   int fd = -1;
   int lockFd = -1;
-  std::string side;   // empty: written in place
-  std::string target; // what the side file replaces
+  bool isClaimed = false; // the card is claimed from the other copies sharing it
+  std::string side;       // empty: written in place
+  std::string target;     // what the side file replaces
   bool hasFailed = false;
   std::optional<uint64_t> writeLimit; // injected failure: bytes allowed in all
   uint64_t written = 0;
 };
+
+// Lets the other copies of the game save again.
+void Unlock(CardFile* file) {
+  if (file->isClaimed) {
+    file->isClaimed = false;
+    if (card.sharing.release) {
+      card.sharing.release();
+    }
+  }
+  if (file->lockFd >= 0) {
+    close(file->lockFd);
+    file->lockFd = -1;
+  }
+}
 
 ssize_t CardRead(void* cookie, char* buffer, size_t size) {
   auto* file = static_cast<CardFile*>(cookie);
@@ -421,9 +437,7 @@ int CardClose(void* cookie) {
       NoteFailedSave(file->target, error);
     }
   }
-  if (file->lockFd >= 0) {
-    close(file->lockFd);
-  }
+  Unlock(file);
   delete file;
   if (error != 0) {
     errno = error;
@@ -440,9 +454,7 @@ FILE* WrapCardFile(CardFile* file, const char* mode) {
     if (!file->side.empty()) {
       unlink(file->side.c_str());
     }
-    if (file->lockFd >= 0) {
-      close(file->lockFd);
-    }
+    Unlock(file);
     delete file;
     errno = error;
     return nullptr;
@@ -471,6 +483,11 @@ FILE* OpenReplacing(const std::string& target, const char* mode) {
   file->target = target;
   file->writeLimit = card.failWritesAfter;
   file->lockFd = LockTarget(target);
+  if (card.sharing.claim) {
+    // Before the game reads the table back, so that it merges what the others saved.
+    card.sharing.claim();
+    file->isClaimed = true;
+  }
   RemoveOldSideFiles(target);
   const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
   constexpr int kTries = 100;
@@ -483,9 +500,7 @@ FILE* OpenReplacing(const std::string& target, const char* mode) {
   }
   if (file->fd < 0) {
     const int error = errno;
-    if (file->lockFd >= 0) {
-      close(file->lockFd);
-    }
+    Unlock(file);
     delete file;
     NoteFailedSave(target, error);
     errno = error;
@@ -569,6 +584,10 @@ void ClearWriteFailures() {
 
 uint64_t CardChanges() {
   return card.changes;
+}
+
+void SetCardSharing(CardSharing sharing) {
+  card.sharing = std::move(sharing);
 }
 
 // Empty when the path may not be used at all (no card, or it would leave the card).

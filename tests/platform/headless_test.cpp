@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -113,6 +116,37 @@ TEST_F(Headless, PngFilesKeepEveryPixelWithOrWithoutAlpha) {
   std::fclose(junk);
   EXPECT_FALSE(host::ReadPng((dir / "junk.png").string(), back));
   EXPECT_EQ(back.rgba, picture.rgba) << "a failed read leaves the picture alone";
+}
+
+// A screenshot's name is the player's: whatever stands there that is not a file
+// makes the shot fail at once, and never blocks the game (a FIFO with no reader
+// would, were it opened for writing as a file is).
+TEST_F(Headless, PngWritesRefuseWhatIsNotAFileWithoutWaiting) {
+  const host::Picture picture = Pattern(4, 4, 1);
+  const fs::path fifo = dir / "fifo.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(host::WritePng(fifo.string(), picture)) << "a FIFO nobody reads";
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_FALSE(host::WritePng(fifo.string(), picture)) << "a FIFO with a reader";
+  char byte = 0;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was sent down the FIFO";
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo)) << "what stood there is left alone";
+
+  fs::create_directories(dir / "folder.png");
+  EXPECT_FALSE(host::WritePng((dir / "folder.png").string(), picture));
+  EXPECT_FALSE(host::WritePng("/dev/null", picture)) << "a device";
+
+  // A longer file at the name is replaced whole, not left with a tail.
+  const fs::path file = dir / "file.png";
+  std::ofstream(file) << std::string(100000, 'x');
+  ASSERT_TRUE(host::WritePng(file.string(), picture));
+  host::Picture back;
+  ASSERT_TRUE(host::ReadPng(file.string(), back));
+  EXPECT_EQ(back.rgba.size(), picture.rgba.size());
+  EXPECT_LT(fs::file_size(file), 1000U);
 }
 
 } // namespace

@@ -14,12 +14,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -239,6 +241,50 @@ TEST_F(Card, TheOldFileStaysWholeUntilTheNewOneIsClosedUnderTheCardLock) {
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ::close(other);
   EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "scores.highscores", "scores.highscores.lock"}));
+}
+
+// Copies of the game that share the card elsewhere (tabs of a browser) are asked
+// for it around every save: the claim comes before the table is read back, so the
+// others' latest table is what the game merges; the release comes once the new
+// table is in place, or once the save has failed.
+TEST_F(Card, ASaveClaimsTheSharedCardBeforeTheReadBackAndReleasesItAfterwards) {
+  const fs::path scores = card / "apps/Plinkhaven/data/scores.highscores";
+  std::vector<std::string> log;
+  host::SetCardSharing({[&] {
+                          log.push_back("claim");
+                          // Another copy's newer table arrives with the claim.
+                          WriteFile(scores, "their table");
+                        },
+                        [&] { log.push_back("release: " + ReadAll(scores)); }});
+  struct Case {
+    const char* name;
+    std::optional<uint64_t> failAfter;
+    const char* tableAfter;
+  };
+  for (const Case& c : {Case{"a save", std::nullopt, "our table"}, Case{"a failed save", 3, "their table"}}) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    WriteFile(scores, "old table");
+    if (c.failAfter) {
+      host::SetFailWritesAfter(*c.failAfter);
+    }
+    FILE* file = std::fopen("sd:/apps/Plinkhaven/data/scores.highscores", "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"claim"}));
+    EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "their table") << "the read-back";
+    std::fputs("our table", file);
+    EXPECT_EQ(std::fclose(file) == 0, !c.failAfter);
+    host::ClearWriteFailures();
+    EXPECT_EQ(log, (std::vector<std::string>{"claim", std::string("release: ") + c.tableAfter}));
+  }
+  // Reads and in-place writes do not claim it.
+  log.clear();
+  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "their table");
+  FILE* appended = std::fopen("sd:/apps/Plinkhaven/data/log.txt", "a");
+  ASSERT_NE(appended, nullptr);
+  std::fclose(appended);
+  EXPECT_TRUE(log.empty());
+  host::SetCardSharing({});
 }
 
 // What may sit at a card name instead of a file, made by `make` at the given path.

@@ -2,7 +2,11 @@
 // game controllers, are plugged in and out while the backend runs (off screen,
 // SDL's dummy video driver), and the remote's state is read back through the
 // console's own WPAD calls: every button of the pad table, both sticks, the
-// trigger, the cross, hot-plug, and rumble seen by the pad's rumble callback.
+// trigger, the cross, hot-plug, and rumble seen by the pad's rumble callback,
+// both when a test switches the remote's motor and when the game itself does
+// (a target mode and the home menu played on the pad).
+#include "game_fixture.h"
+#include "hbmenuhead.h"
 #include "host/entry.h"
 #include "host/host.h"
 #include "window_map.h"
@@ -11,8 +15,10 @@
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -260,6 +266,155 @@ TEST_F(PadTest, RumbleReachesThePad) {
   WPAD_Rumble(0, 1);
   EXPECT_EQ(rumbles_.size(), 2u);
   WPAD_Rumble(0, 0);
+}
+
+// The game playing on the pad: the shell's start-up of the game tests (fixture
+// pictures on a card of its own, sprites, the game window), the window backend
+// with a virtual pad, and a script that works the pad frame by frame while a
+// game runs. The game numbers its frames; the script and the rumble callback see
+// them counted from the start of the game.
+class PadGameTest : public PadTest {
+protected:
+  // Opens the game tests' fixture to this one: the shell's start-up and its globals.
+  struct GameShell : gametest::GameTest {
+    using GameTest::gwd;
+    using GameTest::ReadyForTargetGame;
+    using GameTest::SetUp;
+    using GameTest::SetUpTestSuite;
+    void TestBody() override {}
+  };
+  // Between the game's scans and the window backend: the script moves the pad
+  // before the backend reads it. Everything else goes to the backend unchanged.
+  class ScriptedPad : public host::Backend {
+  public:
+    ScriptedPad(host::Backend& backend, std::function<void(uint64_t)> script)
+        : backend_(backend), script_(std::move(script)) {}
+    void PollInput(uint64_t frame) override {
+      script_(frame);
+      backend_.PollInput(frame);
+    }
+    void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override {
+      backend_.Present(rgba, width, height, frame);
+    }
+    void WaitRetrace() override { backend_.WaitRetrace(); }
+    void Rumble(int chan, bool isOn) override { backend_.Rumble(chan, isOn); }
+
+  private:
+    host::Backend& backend_;
+    std::function<void(uint64_t)> script_;
+  };
+
+  static void SetUpTestSuite() { GameShell::SetUpTestSuite(); }
+  void SetUp() override {
+    shell_.SetUp();
+    PadTest::SetUp();
+    WPAD_SetDataFormat(0, WPAD_FMT_BTNS_ACC_IR);
+    shell_.ReadyForTargetGame();
+    srand(1);
+  }
+
+  // Where remote 1 points, in drawing coordinates, as the crosshair is placed.
+  SDL_FPoint Pointer() {
+    ir_t ir{};
+    WPAD_IR(0, &ir);
+    return {ir.sx - 200, ir.sy - 250};
+  }
+  // Brings the pointer within a frame's step of (x, y) with the right stick, one axis after the other.
+  void AimWithStick(float x, float y) {
+    for (int i = 0; i < 200 && std::abs(Pointer().x - x) > 9; ++i) {
+      Axis(SDL_CONTROLLER_AXIS_RIGHTX, Pointer().x < x ? 32767 : -32768);
+    }
+    Axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+    for (int i = 0; i < 200 && std::abs(Pointer().y - y) > 9; ++i) {
+      Axis(SDL_CONTROLLER_AXIS_RIGHTY, Pointer().y < y ? 32767 : -32768);
+    }
+    Axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
+  }
+  // Plays one target game: `script` gets each scan's frame counted from the
+  // game's first; the rumble callback records the same numbers.
+  void PlayTargetGame(const std::function<void(int)>& script) {
+    const uint64_t start = host::FramesPresented();
+    ScriptedPad scripted(*backend_, [&](uint64_t frame) {
+      frame_ = frame - start;
+      script(static_cast<int>(frame_));
+    });
+    host::SetBackend(&scripted);
+    TargetGames(GameShell::gwd);
+    host::SetBackend(backend_.get());
+  }
+  // The motor switches the pad saw: frame and whether it was switched on.
+  std::vector<std::pair<int, bool>> Switches() const {
+    std::vector<std::pair<int, bool>> out;
+    for (const RumbleCall& call : rumbles_) {
+      out.emplace_back(static_cast<int>(call.frame), call.low + call.high > 0);
+    }
+    return out;
+  }
+
+  GameShell shell_;
+};
+
+// The game's own rumble reaches the pad: a hit on a target's centre with rumble
+// on starts the motor in the hit's frame and stops it six frames later (a hit
+// during the rumble counts the six frames again, the game's end stops it
+// early); the home menu gives a seven-frame pulse when the hand reaches one of
+// its buttons, whatever the game's option says. All of it worked on the pad:
+// B shoots, START opens and closes the home menu, BACK (PLUS) ends the game.
+TEST_F(PadGameTest, TheGamesRumbleReachesThePad) {
+  constexpr int kNone = -1;
+  struct Case {
+    const char* what;
+    int rumbleOption;
+    std::vector<int> shots;  // frames of a B press on a target's centre
+    int homeOpen, homeClose; // frames of the START presses, or kNone
+    int plus;                // the frame that ends the game
+    std::vector<std::pair<int, bool>> switches;
+  } const cases[] = {
+      {"a hit rumbles for six frames", 1, {2}, kNone, kNone, 20, {{2, true}, {8, false}}},
+      {"a hit during the rumble starts the six frames again", 1, {2, 5}, kNone, kNone, 20, {{2, true}, {11, false}}},
+      {"the game's end stops the rumble", 1, {2}, kNone, kNone, 4, {{2, true}, {4, false}}},
+      {"rumble off: a hit leaves the pad still", 0, {2}, kNone, kNone, 10, {}},
+      // The home menu's first pass is made in the frame of the press, the seventh after it switches off.
+      {"the home menu's hand on a button", 0, {}, 3, 14, 18, {{3, true}, {10, false}}},
+      {"a hit, then the home menu", 1, {2}, 9, 20, 24, {{2, true}, {8, false}, {9, true}, {16, false}}},
+  };
+  bool isFirst = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!isFirst) {
+      TearDown();
+      SetUp();
+    }
+    isFirst = false;
+    Plug();
+    rumble = c.rumbleOption;
+    if (c.homeOpen != kNone) {
+      // The hand on the Reset button (104 pixels square at 360, 200) when the menu opens.
+      AimWithStick(412, 252);
+      ASSERT_NEAR(Pointer().x, 412, 9);
+      ASSERT_NEAR(Pointer().y, 252, 9);
+    }
+    const SDL_FPoint aim = Pointer();
+    rumbles_.clear();
+    PlayTargetGame([&](int f) {
+      const auto isIn = [f](const std::vector<int>& frames) {
+        return std::find(frames.begin(), frames.end(), f) != frames.end();
+      };
+      if (isIn(c.shots)) {
+        // Slot 0's 80 x 80 target centred under the crosshair; it stays put in the still mode.
+        talive[0] = true;
+        x[0] = static_cast<int>(aim.x) - 40;
+        y[0] = static_cast<int>(aim.y) - 40;
+      }
+      SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_B, isIn(c.shots) ? 1 : 0);
+      SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_START, f == c.homeOpen || f == c.homeClose ? 1 : 0);
+      SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_BACK, f == c.plus ? 1 : 0);
+    });
+    EXPECT_EQ(score, static_cast<int>(c.shots.size())) << "a shot missed its target";
+    EXPECT_EQ(health, 3);
+    EXPECT_EQ(Switches(), c.switches);
+    EXPECT_FALSE(host::IsRumbling(0)) << "the rumble outlasted the game";
+  }
 }
 
 } // namespace
