@@ -126,6 +126,24 @@ struct State {
   std::vector<Vertex> vertices;
 };
 
+// A solid rectangle's pixels depend on nothing but its texture and where it
+// lies, not on the frame under it: one drawn again unchanged (a still
+// background, frame after frame) is copied from the last time instead of being
+// filtered pixel by pixel again.
+struct SolidRect {
+  bool isValid = false;
+  const void* tex = nullptr; // compared only, with its generation
+  uint64_t generation = 0;
+  bool isBilinear = false;
+  int64_t x[3] = {}, y[3] = {};
+  double s[3] = {}, t[3] = {};
+  int rowFirst = 0, rowLast = -1, colFirst = 0, colLast = -1;
+  std::vector<uint32_t> pixels; // the rectangle's rows, one after another
+};
+constexpr int kSolidRects = 2;
+SolidRect solidRects[kSolidRects];
+int solidRectNext = 0;
+
 State gx;
 
 uint32_t ToPixel(GXColor c) {
@@ -518,6 +536,48 @@ void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullpt
   const bool isSolid = isFast && tex->isOpaque && span.colour == 0xFFFFFFFFu && span.blend != BlendKind::Add;
   const int rowFirst = rect ? rect->rowFirst : tri.rowFirst;
   const int rowLast = rect ? rect->rowLast : tri.rowLast;
+  const SolidRect* reuse = nullptr;
+  SolidRect* record = nullptr;
+  if (rect && isSolid) {
+    const auto isSame = [&](const SolidRect& r) {
+      if (!r.isValid || r.tex != tex || r.generation != tex->generation || r.isBilinear != span.isBilinear ||
+          r.rowFirst != rect->rowFirst || r.rowLast != rect->rowLast || r.colFirst != rect->colFirst ||
+          r.colLast != rect->colLast) {
+        return false;
+      }
+      for (int i = 0; i < 3; ++i) {
+        if (r.x[i] != v[i].x || r.y[i] != v[i].y || r.s[i] != v[i].s || r.t[i] != v[i].t) {
+          return false;
+        }
+      }
+      return true;
+    };
+    for (const SolidRect& r : solidRects) {
+      if (isSame(r)) {
+        reuse = &r;
+      }
+    }
+    if (!reuse) {
+      record = &solidRects[solidRectNext];
+      solidRectNext = (solidRectNext + 1) % kSolidRects;
+      record->isValid = true;
+      record->tex = tex;
+      record->generation = tex->generation;
+      record->isBilinear = span.isBilinear;
+      for (int i = 0; i < 3; ++i) {
+        record->x[i] = v[i].x;
+        record->y[i] = v[i].y;
+        record->s[i] = v[i].s;
+        record->t[i] = v[i].t;
+      }
+      record->rowFirst = rect->rowFirst;
+      record->rowLast = rect->rowLast;
+      record->colFirst = rect->colFirst;
+      record->colLast = rect->colLast;
+      record->pixels.resize(static_cast<std::size_t>(rect->rowLast - rect->rowFirst + 1) *
+                            static_cast<std::size_t>(rect->colLast - rect->colFirst + 1));
+    }
+  }
   for (int row = rowFirst; row <= rowLast; ++row) {
     int first = 0, last = -1;
     if (rect) {
@@ -539,8 +599,19 @@ void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullpt
       span.v = ToFixed(vFirst);
       span.du = ToFixed(planeU.dx);
       span.dv = ToFixed(planeV.dx);
+      const std::size_t saved = static_cast<std::size_t>(row - rowFirst) * static_cast<std::size_t>(span.count);
+      if (reuse) {
+        std::copy_n(reuse->pixels.data() + saved, span.count, span.dst);
+        continue;
+      }
       DrawSpan(*tex, span);
+      if (record) {
+        std::copy_n(span.dst, span.count, record->pixels.data() + saved);
+      }
       continue;
+    }
+    if (record) {
+      record->isValid = false; // a row off the fast path: not kept
     }
     // The general path: one pixel at a time, every attribute from its plane.
     for (int px = first; px <= last; ++px) {

@@ -30,6 +30,7 @@ struct Texture {
   int pitch = 0;
   bool isOpaque = false;             // every texel has alpha 255
   const uint64_t* rowMask = nullptr; // see above; null: no texel is known clear
+  uint64_t generation = 0;           // new for every untiling: equal means the same texels
 };
 
 // Fills masks (height + 2 entries) for the texture and points tex.rowMask at them.

@@ -126,7 +126,8 @@ void Untile(Entry& entry) {
   std::memcpy(origin + static_cast<std::ptrdiff_t>(h) * pitch - 1,
               origin + static_cast<std::ptrdiff_t>(h - 1) * pitch - 1, sizeof(uint32_t) * pitch);
   std::fill_n(entry.texels.end() - 8, 8, 0u);
-  entry.texture = Texture{origin, w, h, pitch, isOpaque, nullptr};
+  static uint64_t untilings = 0;
+  entry.texture = Texture{origin, w, h, pitch, isOpaque, nullptr, ++untilings};
   if (!isOpaque) {
     ComputeRowMasks(entry.texture, entry.masks);
   }

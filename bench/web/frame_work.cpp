@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
   card = std::filesystem::temp_directory_path() / ("plinkhaven-frame-work-" + std::to_string(::getpid()));
   std::filesystem::create_directories(card / "apps" / "Plinkhaven" / "data");
   host::SetCardFolder(card.string());
+  // The script's screenshots land in the working folder: the card's, removed afterwards.
+  std::filesystem::current_path(card);
   host::SetShippedDataFolder(PLINKHAVEN_DATA_DIR);
   host::SetSeed(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
   host::SetFrameLimit(std::strtoull(argv[3], nullptr, 10));

@@ -50,6 +50,15 @@ EM_JS(void, web_note_frame_work, (double milliseconds), {
 EM_JS(void, web_card_changed, (), {
   Module.web.cardChanged();
 });
+// Around each save: the other tabs of the site keep their copies of the card in
+// the same storage, so a save waits its turn among them, takes in their latest
+// table before the game merges it, and stores the result before the next goes.
+EM_ASYNC_JS(void, web_card_claim, (), {
+  await Module.web.cardClaim();
+});
+EM_ASYNC_JS(void, web_card_release, (), {
+  await Module.web.cardRelease();
+});
 EM_JS(void, web_leave, (int isRestart), {
   Module.web.leave(!!isRestart);
 });
@@ -211,6 +220,7 @@ void WebBackend::Rumble(int chan, bool isOn) {
 std::unique_ptr<Backend> CreateWindowBackend(const HostOptions& options) {
   // The page packs the shipped pictures at /shipped; there is no program file to look beside.
   SetShippedDataFolder("/shipped");
+  SetCardSharing({[] { web_card_claim(); }, [] { web_card_release(); }});
   // Leaving ends the game in the page; a restart loads the page anew.
   SetLeaveHook([](Leave what) {
     std::fflush(nullptr);

@@ -398,6 +398,67 @@ TEST_F(Raster, LaterDrawCoversEarlierOne) {
   EXPECT_EQ(Drawn(27, 27), (Rgba{255, 0, 0, 255}));
 }
 
+// An opaque quad drawn again is copied from its last drawing when nothing that
+// shapes its pixels changed. Every change must give the pixels of a fresh drawing.
+struct RedrawCase {
+  const char* name;
+  f32 x0;         // left edge of the second drawing (the first is at 20)
+  QuadCoords tc;  // of the second drawing
+  bool isNearest; // the second drawing's filter
+  bool isOtherTexture;
+};
+
+class OpaqueRedraw : public Raster, public ::testing::WithParamInterface<RedrawCase> {
+protected:
+  static std::unique_ptr<TiledTexture> Gradient(int shift) {
+    return MakeTexture(8, 8, [shift](int x, int y) {
+      return Rgba{static_cast<uint8_t>(30 * x + shift), static_cast<uint8_t>(30 * y), static_cast<uint8_t>(90 + shift),
+                  255};
+    });
+  }
+  static std::vector<Rgba> Region() {
+    std::vector<Rgba> out;
+    for (int y = 15; y < 65; ++y) {
+      for (int x = 15; x < 65; ++x) {
+        out.push_back(Drawn(x, y));
+      }
+    }
+    return out;
+  }
+};
+
+TEST_P(OpaqueRedraw, ShowsThePixelsOfAFreshDrawing) {
+  const RedrawCase& c = GetParam();
+  auto first = Gradient(0);
+  auto other = Gradient(7);
+  TiledTexture& second = c.isOtherTexture ? *other : *first;
+  // The fresh drawing, on a frame cleared by a black quad.
+  auto black = SolidTexture(kBlack);
+  Bind(*black);
+  DrawQuad(0, 0, 100, 100);
+  Bind(second, c.isNearest);
+  DrawQuad(c.x0, 20, c.x0 + 40, 60, kWhite, c.tc);
+  const std::vector<Rgba> fresh = Region();
+  // The same after the first drawing, drawn over, then the second one.
+  InitEngineState();
+  Bind(*first);
+  DrawQuad(20, 20, 60, 60);
+  Bind(*black);
+  DrawQuad(0, 0, 100, 100);
+  Bind(second, c.isNearest);
+  DrawQuad(c.x0, 20, c.x0 + 40, 60, kWhite, c.tc);
+  EXPECT_EQ(Region(), fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Raster, OpaqueRedraw,
+                         ::testing::Values(RedrawCase{"Unchanged", 20, {}, false, false},
+                                           RedrawCase{"TextureCoordinates", 20, {0.1f, 0, 1, 0.9f}, false, false},
+                                           RedrawCase{"QuarterPixelRight", 20.25f, {}, false, false},
+                                           RedrawCase{"OnePixelRight", 21, {}, false, false},
+                                           RedrawCase{"NearestFilter", 20, {}, true, false},
+                                           RedrawCase{"OtherTexture", 20, {}, false, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(Raster, DepthHidesAFartherQuadBehindANearerOne) {
   auto red = SolidTexture(Rgba{255, 0, 0, 255});
   auto green = SolidTexture(Rgba{0, 255, 0, 255});

@@ -14,12 +14,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -241,6 +244,50 @@ TEST_F(Card, TheOldFileStaysWholeUntilTheNewOneIsClosedUnderTheCardLock) {
   EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "scores.highscores", "scores.highscores.lock"}));
 }
 
+// Copies of the game that share the card elsewhere (tabs of a browser) are asked
+// for it around every save: the claim comes before the table is read back, so the
+// others' latest table is what the game merges; the release comes once the new
+// table is in place, or once the save has failed.
+TEST_F(Card, ASaveClaimsTheSharedCardBeforeTheReadBackAndReleasesItAfterwards) {
+  const fs::path scores = card / "apps/Plinkhaven/data/scores.highscores";
+  std::vector<std::string> log;
+  host::SetCardSharing({[&] {
+                          log.push_back("claim");
+                          // Another copy's newer table arrives with the claim.
+                          WriteFile(scores, "their table");
+                        },
+                        [&] { log.push_back("release: " + ReadAll(scores)); }});
+  struct Case {
+    const char* name;
+    std::optional<uint64_t> failAfter;
+    const char* tableAfter;
+  };
+  for (const Case& c : {Case{"a save", std::nullopt, "our table"}, Case{"a failed save", 3, "their table"}}) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    WriteFile(scores, "old table");
+    if (c.failAfter) {
+      host::SetFailWritesAfter(*c.failAfter);
+    }
+    FILE* file = std::fopen("sd:/apps/Plinkhaven/data/scores.highscores", "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"claim"}));
+    EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "their table") << "the read-back";
+    std::fputs("our table", file);
+    EXPECT_EQ(std::fclose(file) == 0, !c.failAfter);
+    host::ClearWriteFailures();
+    EXPECT_EQ(log, (std::vector<std::string>{"claim", std::string("release: ") + c.tableAfter}));
+  }
+  // Reads and in-place writes do not claim it.
+  log.clear();
+  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "their table");
+  FILE* appended = std::fopen("sd:/apps/Plinkhaven/data/log.txt", "a");
+  ASSERT_NE(appended, nullptr);
+  std::fclose(appended);
+  EXPECT_TRUE(log.empty());
+  host::SetCardSharing({});
+}
+
 // What may sit at a card name instead of a file, made by `make` at the given path.
 struct Squatter {
   const char* what;
@@ -306,6 +353,62 @@ TEST_F(Card, AFileOutsideTheCardIsNeverWrittenThroughALink) {
   EXPECT_EQ(std::fopen("sd:/apps/Plinkhaven/data/log.txt", "ab"), nullptr);
   EXPECT_EQ(std::fopen("sd:/apps/Plinkhaven/data/log.txt", "r+b"), nullptr);
   EXPECT_EQ(ReadAll(secret), "secret");
+}
+
+// A link in place of one of the card's folders leads outside the card: reads go
+// through it as through any link, but no write of any kind does, and what
+// stands outside is left exactly as it was.
+TEST_F(Card, NoWriteGoesThroughALinkedFolder) {
+  const fs::path elsewhere = outside / "Plinkhaven";
+  WriteFile(elsewhere / "data" / "scores.highscores", "theirs");
+  WriteFile(elsewhere / "data" / "log.txt", "their log");
+  const fs::path apps = card / "apps";
+  fs::remove_all(apps);
+  fs::create_symlink(outside, apps); // sd:/apps/Plinkhaven/data is outside's folder
+  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "theirs");
+
+  struct Case {
+    const char* what;
+    std::function<bool()> write;
+  };
+  const std::vector<Case> cases = {
+      {"a save", [&] { return GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", "ours"); }},
+      {"a new file", [&] { return GameWrite("sd:/apps/Plinkhaven/data/new.txt", "ours"); }},
+      {"an append",
+       [&] {
+         FILE* file = std::fopen("/apps/Plinkhaven/data/log.txt", "a");
+         return file != nullptr && std::fclose(file) == 0;
+       }},
+      {"a rename into it",
+       [&] {
+         WriteFile(card / "mine.txt", "mine");
+         return std::rename("sd:/mine.txt", "sd:/apps/Plinkhaven/data/log.txt") == 0;
+       }},
+      {"a rename out of it", [&] { return std::rename("sd:/apps/Plinkhaven/data/log.txt", "sd:/taken.txt") == 0; }},
+      {"a removal", [&] { return std::remove("sd:/apps/Plinkhaven/data/scores.highscores") == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.write());
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(elsewhere / "data")) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"log.txt", "scores.highscores"}));
+    EXPECT_EQ(ReadAll(elsewhere / "data" / "scores.highscores"), "theirs");
+    EXPECT_EQ(ReadAll(elsewhere / "data" / "log.txt"), "their log");
+  }
+  EXPECT_FALSE(fs::exists(card / "taken.txt"));
+  // With a real folder in its place, the same writes work.
+  fs::remove(apps);
+  fs::create_directories(card / "apps/Plinkhaven/data");
+  WriteFile(card / "apps/Plinkhaven/data/log.txt", "log");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("real folder: ") + c.what);
+    WriteFile(card / "apps/Plinkhaven/data/scores.highscores", "table");
+    WriteFile(card / "apps/Plinkhaven/data/log.txt", "log");
+    EXPECT_TRUE(c.write());
+  }
 }
 
 TEST_F(Card, OnlyOldSideFilesOfThisUserAreSweptAway) {

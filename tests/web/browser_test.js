@@ -9,6 +9,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
@@ -187,6 +188,37 @@ test('the high score survives a page reload', async () => {
   });
 });
 
+test('two tabs keep each other\'s high scores: a save takes in what the other tab saved', async () => {
+  await withBrowser(async (context) => {
+    const first = await h.openGame(context, server.url + '?seed=5', 5);
+    // Open before the first tab saves, so its own table in memory knows nothing of it.
+    const second = await h.openGame(context, server.url + '?seed=6', 5);
+    await first.bringToFront();
+    const press = (x, y) => clickAt(first, x, y);
+    const targets = await startGame(first, press);
+    assert.ok(targets.length >= 2, 'fewer than two targets to hit');
+    for (const t of targets.slice(0, 2)) {
+      const at = h.drawingOf(t.x, t.y);
+      await press(at.x, at.y);
+      await settle(first);
+    }
+    await endGameWithPlus(first);
+    await first.waitForFunction(() => !window.plinkhaven.syncing);
+    const best = (await readScores(first))[0];
+    assert.ok(best >= 2, `two hits scored ${best}`);
+
+    // The second tab's lower score in the same mode must not replace it.
+    await second.bringToFront();
+    await hitATarget(second, (x, y) => clickAt(second, x, y));
+    await endGameWithPlus(second);
+    await second.waitForFunction(() => !window.plinkhaven.syncing);
+    assert.equal((await readScores(second))[0], best, 'the second tab saved over the first tab\'s score');
+    await second.reload();
+    await h.waitFrames(second, 5);
+    assert.equal((await readScores(second))[0], best, 'after a reload');
+  });
+});
+
 test('where storage is refused the game plays on and says so once', async () => {
   await withBrowser(async (context) => {
     await context.addInitScript(() => {
@@ -205,6 +237,37 @@ test('where storage is refused the game plays on and says so once', async () => 
     assert.equal((await readScores(page))[0], 1, 'no scores for this visit');
     await page.close();
   });
+});
+
+test('a script from another site, or a larger one than the program reads, is not played', async () => {
+  // Another site that would let the page read its script.
+  const other = http.createServer((request, response) => {
+    response.writeHead(200, { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/plain' });
+    response.end('10 press HOME\n');
+  });
+  await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+  fs.writeFileSync(path.join(extraDir, 'huge.script'), '# a comment line of filler\n'.repeat(200000)); // 5.4 MB
+  try {
+    const foreign = `http://localhost:${other.address().port}/demo.script`;
+    const cases = [
+      { script: foreign, says: /is not on this site/ },
+      { script: 'extra/huge.script', says: /huge\.script is larger than 4 MiB/ },
+    ];
+    await withBrowser(async (context) => {
+      for (const c of cases) {
+        const page = await context.newPage();
+        await page.goto(server.url + '?seed=1&script=' + encodeURIComponent(c.script));
+        await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 60000 });
+        const detail = await page.locator('#ended-detail').textContent();
+        assert.match(detail, c.says, c.script);
+        assert.equal(await page.evaluate(() => window.plinkhaven.framesShown), 0, 'the game ran without its script');
+        await page.close();
+      }
+    });
+  } finally {
+    other.close();
+    fs.rmSync(path.join(extraDir, 'huge.script'), { force: true });
+  }
 });
 
 test('a seeded script gives the same pictures as the native program', async () => {

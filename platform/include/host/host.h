@@ -112,6 +112,17 @@ void ClearWriteFailures();
 // a rename, a removal), so a backend that keeps the card elsewhere as well (the
 // browser's storage) knows when to copy it.
 uint64_t CardChanges();
+// Where other copies of the game share the card through something other than its
+// folder (the browser's storage, one copy in each tab), a save claims the card
+// from them before it reads the table back and releases it once the new table is
+// in place: `claim` waits for the others to finish and brings their latest files
+// into the folder, `release` sends this copy's out and lets the others go on.
+// Both may wait. Unset (the default), only the folder's own lock is used.
+struct CardSharing {
+  std::function<void()> claim;
+  std::function<void()> release;
+};
+void SetCardSharing(CardSharing sharing);
 
 // The remotes' own memory (buttons of the last scan, motors, data formats, power
 // callback) back to the start; the input state is ResetInput's.

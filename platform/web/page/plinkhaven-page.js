@@ -24,8 +24,7 @@
   let isPaused = document.hidden;
   let pausedWaiters = [];
   let storageWorks = true;
-  let isSyncing = false;
-  let syncAgain = false;
+  let cardOperations = 0; // storage work queued or running
   let framesShown = 0;
   const frameWork = []; // milliseconds of the game's own work, the last frames
   let lastLayout = '';
@@ -37,7 +36,7 @@
     get running() { return isRunning; },
     get ended() { return hasEnded; },
     get storageWorks() { return storageWorks; },
-    get syncing() { return isSyncing || syncAgain; },
+    get syncing() { return cardOperations > 0; },
     get audioState() { return audio ? audio.state : 'none'; },
     frameWork() { return frameWork.slice(); },
     picture() { return pictureContext.getImageData(0, 0, 640, 480).data; },
@@ -150,26 +149,69 @@
     }, 12000);
   }
 
+  // The tab's work on the storage, one operation at a time.
+  let cardChain = Promise.resolve();
+  function queueCard(operation) {
+    ++cardOperations;
+    const result = cardChain.then(operation);
+    cardChain = result.then(() => {}, () => {}).then(() => { --cardOperations; });
+    return result;
+  }
+  function syncfs(populate) {
+    return new Promise((resolve, reject) => FS.syncfs(populate, (error) => (error ? reject(error) : resolve())));
+  }
+
+  // After the game changed the card: one copy out to the storage covers every
+  // change made before it starts.
+  let isSyncQueued = false;
   function syncCard() {
+    if (!storageWorks || isSyncQueued) return;
+    isSyncQueued = true;
+    queueCard(() => {
+      isSyncQueued = false;
+      return storageWorks ? syncfs(false) : undefined;
+    }).catch(storageRefused);
+  }
+
+  // Every tab of the site keeps its own copy of the card and copies it out whole,
+  // so a tab saving over what another saved meanwhile would lose that score. A
+  // save therefore holds a lock shared by the tabs (the Web Locks API) from before
+  // the game reads the table back (the others' latest table is taken in first, so
+  // the game merges it) until the new table is stored.
+  const kCardLockWaitMs = 3000;
+  let releaseCardLock = null;
+  async function cardClaim() {
     if (!storageWorks) return;
-    if (isSyncing) {
-      syncAgain = true;
-      return;
-    }
-    isSyncing = true;
-    try {
-      FS.syncfs(false, (error) => {
-        isSyncing = false;
-        if (error) {
-          storageRefused(error);
-        } else if (syncAgain) {
-          syncAgain = false;
-          syncCard();
-        }
+    if (navigator.locks) {
+      await new Promise((granted) => {
+        const giveUp = new AbortController();
+        // A tab that never lets go must not stop this one: save without the lock, as the window does.
+        const timer = setTimeout(() => giveUp.abort(), kCardLockWaitMs);
+        navigator.locks
+          .request('plinkhaven-card', { signal: giveUp.signal }, () => {
+            clearTimeout(timer);
+            granted();
+            return new Promise((release) => { releaseCardLock = release; });
+          })
+          .catch(granted);
       });
+    }
+    try {
+      await queueCard(() => syncfs(true));
     } catch (error) {
-      isSyncing = false;
+      // Nothing taken in: the game merges with this tab's own table.
+      console.warn('plinkhaven: could not read the storage before a save:', error);
+    }
+  }
+  async function cardRelease() {
+    try {
+      if (storageWorks) await queueCard(() => syncfs(false));
+    } catch (error) {
       storageRefused(error);
+    }
+    if (releaseCardLock) {
+      releaseCardLock();
+      releaseCardLock = null;
     }
   }
 
@@ -182,6 +224,9 @@
       if (error) storageRefused(error);
       try {
         FS.mkdirTree(cardFolder + '/apps/Plinkhaven/data');
+        // Stored at once: a save takes in the storage's card first, and the game's
+        // folder must be part of it.
+        syncCard();
       } catch (e) {
         // Already there from an earlier visit.
       }
@@ -199,15 +244,45 @@
     }
   }
 
+  // A script plays the game for whoever opens the address, and its games save high
+  // scores, so only this site's own scripts are played (a link could otherwise
+  // fill a visitor's table from anywhere). Read no further than the program
+  // reads a script: an endless download must not fill the memory.
+  const kScriptLimit = 4 * 1024 * 1024;
+  async function readScript(url) {
+    const source = new URL(url, location.href);
+    if (source.origin !== location.origin) {
+      throw new Error('the script ' + url + ' is not on this site; only scripts from ' + location.origin + ' are played');
+    }
+    const response = await fetch(source);
+    if (!response.ok) throw new Error('cannot load the script ' + url + ' (' + response.status + ')');
+    const reader = response.body.getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > kScriptLimit) {
+        reader.cancel();
+        throw new Error('the script ' + url + ' is larger than ' + kScriptLimit / 1024 / 1024 + ' MiB');
+      }
+      parts.push(value);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
   function fetchScript() {
     const url = params.get('script');
     if (!url) return;
     addRunDependency('plinkhaven-script');
-    fetch(url).then((response) => {
-      if (!response.ok) throw new Error('cannot load the script ' + url + ' (' + response.status + ')');
-      return response.text();
-    }).then((text) => {
-      FS.writeFile(scriptFile, text);
+    readScript(url).then((bytes) => {
+      FS.writeFile(scriptFile, bytes);
       removeRunDependency('plinkhaven-script');
     }).catch((error) => {
       errors.push(String(error.message || error));
@@ -492,7 +567,7 @@
       ended(1);
     },
     web: {
-      showPicture, wait, readPad, rumble, cardChanged: syncCard, leave, audioWanted, audioPlay,
+      showPicture, wait, readPad, rumble, cardChanged: syncCard, cardClaim, cardRelease, leave, audioWanted, audioPlay,
       noteFrameWork(milliseconds) {
         if (frameWork.length >= 20000) frameWork.shift();
         frameWork.push(milliseconds);
