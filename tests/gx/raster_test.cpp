@@ -13,6 +13,7 @@ namespace {
 using namespace gxtest;
 
 const Rgba kWhite{255, 255, 255, 255};
+const Rgba kBlack{0, 0, 0, 255};
 
 class Raster : public ::testing::Test {
 protected:
