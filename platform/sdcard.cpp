@@ -8,7 +8,8 @@
 // A path is resolved by its text: "." and ".." are folded, and a path whose ".."
 // would climb above the card's root is refused (EACCES). Symbolic links inside
 // the card folder are followed for reading as the host does; nothing is ever
-// written through one.
+// written through one: a write reaches its folder one name at a time from the
+// card's root, never through a link, and works there by name.
 //
 // What a PC needs that the console's card never did, because other programs and
 // a second copy of the game share the folder:
@@ -140,6 +141,7 @@ enum class Where { AsGiven, OnCard, Shipped, NoCard, Refused };
 struct Resolved {
   Where where = Where::AsGiven;
   std::string path;
+  std::string inside; // on the card: the path below its root
 };
 
 // `path` is not null.
@@ -149,28 +151,28 @@ Resolved Resolve(const char* path, bool isForWriting) {
   if (hasDevice) {
     text.remove_prefix(kDevice.size());
   } else if (text.empty() || text.front() != '/') {
-    return {Where::AsGiven, path}; // relative, or another device
+    return {Where::AsGiven, path, {}}; // relative, or another device
   }
   const std::optional<std::string> inside = FoldInsideCard(text);
   if (!card.isMounted) {
     // No card folder: the shipped pictures still show, and nothing is kept.
     if (inside && !isForWriting) {
       if (std::optional<std::string> shipped = ShippedCopy(*inside)) {
-        return {Where::Shipped, std::move(*shipped)};
+        return {Where::Shipped, std::move(*shipped), {}};
       }
     }
-    return hasDevice ? Resolved{Where::NoCard, {}} : Resolved{Where::AsGiven, path};
+    return hasDevice ? Resolved{Where::NoCard, {}, {}} : Resolved{Where::AsGiven, path, {}};
   }
   if (!inside) {
-    return {Where::Refused, {}};
+    return {Where::Refused, {}, {}};
   }
   std::string onCard = card.folder + "/" + *inside;
   if (!isForWriting && !IsRegularFile(onCard)) {
     if (std::optional<std::string> shipped = ShippedCopy(*inside)) {
-      return {Where::Shipped, std::move(*shipped)};
+      return {Where::Shipped, std::move(*shipped), {}};
     }
   }
-  return {Where::OnCard, std::move(onCard)};
+  return {Where::OnCard, std::move(onCard), *inside};
 }
 
 // Sets errno for a path that may not be opened; true when it may.
@@ -197,11 +199,11 @@ void CloseKeepingErrno(int fd) {
   errno = saved;
 }
 
-// Opens `path` only if it is a regular file, without blocking on a FIFO or a
-// device at that name; the descriptor is blocking again when returned. -1 with
-// errno set otherwise (EISDIR for a folder, ENXIO for anything else).
-int OpenRegular(const std::string& path, int flags, mode_t permissions = 0666) {
-  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, permissions);
+// Opens `path` (relative to the descriptor `folder`, or AT_FDCWD) only if it is a regular file, without blocking on a
+// FIFO or a device at that name; the descriptor is blocking again when returned. -1 with errno set otherwise (EISDIR
+// for a folder, ENXIO for anything else).
+int OpenRegularAt(int folder, const std::string& path, int flags, mode_t permissions = 0666) {
+  const int fd = openat(folder, path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, permissions);
   if (fd < 0) {
     return -1;
   }
@@ -236,25 +238,26 @@ void NoteFailedSave(const std::string& target, int error) {
   }
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Makes a rename or removal in `folder` survive a power cut.
-bool SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
+// The folder of the card path `inside`, reached from the card's root one name at
+// a time without following a link: a descriptor, or -1 with errno (ELOOP or
+// ENOTDIR where a link or a file stands for a folder). The root itself is the
+// player's choice and may be a link.
+int OpenCardFolderOf(const std::string& inside) {
+  int folder = open(card.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string_view rest = inside;
+  for (size_t slash = rest.find('/'); folder >= 0 && slash != std::string_view::npos; slash = rest.find('/')) {
+    const std::string name(rest.substr(0, slash));
+    rest.remove_prefix(slash + 1);
+    const int next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    CloseKeepingErrno(folder);
+    folder = next;
   }
-  const bool isSynced = fsync(fd) == 0;
-  close(fd);
-  return isSynced;
+  return folder;
 }
 
 std::string RandomLetters(size_t count) {
@@ -293,11 +296,13 @@ bool IsSideFileName(std::string_view name, std::string_view target) {
 
 // Removes side files of `target` that a crashed save of this user left long ago.
 // Only plain files by that exact pattern go; anything else at such a name stays.
-void RemoveOldSideFiles(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  const std::string name = NameOf(target);
-  DIR* dir = opendir(folder.c_str());
+void RemoveOldSideFiles(int folder, const std::string& name) {
+  const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
   if (dir == nullptr) {
+    if (listed >= 0) {
+      close(listed);
+    }
     return;
   }
   const time_t now = std::time(nullptr);
@@ -314,13 +319,13 @@ void RemoveOldSideFiles(const std::string& target) {
   closedir(dir);
 }
 
-// The card lock of `target`: a descriptor holding flock on "<target>.lock", or
+// The card lock of `target` (in `folder`): a descriptor holding flock on "<target>.lock", or
 // -1 when the lock cannot be had (no lock file possible, or another program
 // holds it past the wait). A save goes on without it: the file is still
 // replaced whole, only a merge with a copy saving at that very moment may miss.
-int LockTarget(const std::string& target) {
+int LockTarget(int folder, const std::string& target) {
   const std::string path = target + std::string(kLockSuffix);
-  const int fd = OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
+  const int fd = OpenRegularAt(folder, NameOf(path), O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
   if (fd < 0) {
     return -1;
   }
@@ -341,6 +346,7 @@ struct CardFile {
   int fd = -1;
   int lockFd = -1;
   bool isClaimed = false; // the card is claimed from the other copies sharing it
+  int folderFd = -1;      // the folder of a replaced target, reached without links
   std::string side;       // empty: written in place
   std::string target;     // what the side file replaces
   bool hasFailed = false;
@@ -359,6 +365,10 @@ void Unlock(CardFile* file) {
   if (file->lockFd >= 0) {
     close(file->lockFd);
     file->lockFd = -1;
+  }
+  if (file->folderFd >= 0) {
+    close(file->folderFd);
+    file->folderFd = -1;
   }
 }
 
@@ -427,13 +437,15 @@ int CardClose(void* cookie) {
     error = errno;
   }
   if (!file->side.empty()) {
-    if (error == 0 && __real_rename(file->side.c_str(), file->target.c_str()) != 0) {
+    const std::string side = NameOf(file->side);
+    if (error == 0 && renameat(file->folderFd, side.c_str(), file->folderFd, NameOf(file->target).c_str()) != 0) {
       error = errno;
     }
     if (error == 0) {
-      SyncFolder(FolderOf(file->target));
+      // The rename survives a power cut only once its folder is on disk.
+      fsync(file->folderFd);
     } else {
-      unlink(file->side.c_str());
+      unlinkat(file->folderFd, side.c_str(), 0);
       NoteFailedSave(file->target, error);
     }
   }
@@ -452,7 +464,7 @@ FILE* WrapCardFile(CardFile* file, const char* mode) {
     const int error = errno;
     close(file->fd);
     if (!file->side.empty()) {
-      unlink(file->side.c_str());
+      unlinkat(file->folderFd, NameOf(file->side).c_str(), 0);
     }
     Unlock(file);
     delete file;
@@ -466,34 +478,46 @@ FILE* WrapCardFile(CardFile* file, const char* mode) {
   return stream;
 }
 
-// "w" modes: a fresh side file that replaces `target` at fclose, under its lock.
-FILE* OpenReplacing(const std::string& target, const char* mode) {
+// "w" modes: a fresh side file that replaces the target at fclose, under its lock.
+FILE* OpenReplacing(const Resolved& resolved, const char* mode) {
+  const std::string& target = resolved.path;
   if (card.unreadable.contains(target)) {
     errno = EACCES;
     return nullptr;
   }
+  const int folder = OpenCardFolderOf(resolved.inside);
+  if (folder < 0) {
+    const int error = errno;
+    NoteFailedSave(target, error);
+    errno = error;
+    return nullptr;
+  }
+  const std::string name = NameOf(target);
   struct stat info {};
-  if (lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode) &&
+      !S_ISLNK(info.st_mode)) {
     // A folder, a FIFO or a device is not ours to replace.
+    close(folder);
     NoteFailedSave(target, S_ISDIR(info.st_mode) ? EISDIR : ENXIO);
     errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
     return nullptr;
   }
   auto* file = new CardFile;
+  file->folderFd = folder;
   file->target = target;
   file->writeLimit = card.failWritesAfter;
-  file->lockFd = LockTarget(target);
+  file->lockFd = LockTarget(folder, target);
   if (card.sharing.claim) {
     // Before the game reads the table back, so that it merges what the others saved.
     card.sharing.claim();
     file->isClaimed = true;
   }
-  RemoveOldSideFiles(target);
+  RemoveOldSideFiles(folder, name);
   const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
   constexpr int kTries = 100;
   for (int attempt = 0; attempt < kTries && file->fd < 0; ++attempt) {
     file->side = target + std::string(kSideTag) + RandomLetters(kSideLetters);
-    file->fd = open(file->side.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    file->fd = openat(folder, NameOf(file->side).c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file->fd < 0 && errno != EEXIST) {
       break;
     }
@@ -510,16 +534,21 @@ FILE* OpenReplacing(const std::string& target, const char* mode) {
 }
 
 // "r+" and "a" modes: written in place, never through a symbolic link.
-FILE* OpenInPlace(const std::string& path, const char* mode) {
+FILE* OpenInPlace(const Resolved& resolved, const char* mode) {
   const bool isAppend = std::strchr(mode, 'a') != nullptr;
   const bool isReadToo = std::strchr(mode, '+') != nullptr;
   int flags = O_NOFOLLOW | (isReadToo ? O_RDWR : O_WRONLY);
   if (isAppend) {
     flags |= O_APPEND | O_CREAT;
   }
+  const int folder = OpenCardFolderOf(resolved.inside);
+  if (folder < 0) {
+    return nullptr;
+  }
   auto* file = new CardFile;
   file->writeLimit = card.failWritesAfter;
-  file->fd = OpenRegular(path, flags);
+  file->fd = OpenRegularAt(folder, NameOf(resolved.path), flags);
+  CloseKeepingErrno(folder);
   if (file->fd < 0) {
     delete file;
     return nullptr;
@@ -529,7 +558,7 @@ FILE* OpenInPlace(const std::string& path, const char* mode) {
 
 // Reads: regular files only, never blocking.
 FILE* OpenForReading(const Resolved& resolved, const char* mode) {
-  const int fd = OpenRegular(resolved.path, O_RDONLY);
+  const int fd = OpenRegularAt(AT_FDCWD, resolved.path, O_RDONLY);
   if (fd < 0) {
     if (resolved.where == Where::OnCard && errno != ENOENT && errno != ENOTDIR && errno != EISDIR && errno != ENXIO) {
       NoteUnreadable(resolved.path, errno);
@@ -623,7 +652,7 @@ extern "C" FILE* __wrap_fopen(const char* path, const char* mode) {
       return OpenForReading(resolved, mode);
     }
     ++card.changes;
-    return mode[0] == 'w' ? OpenReplacing(resolved.path, mode) : OpenInPlace(resolved.path, mode);
+    return mode[0] == 'w' ? OpenReplacing(resolved, mode) : OpenInPlace(resolved, mode);
   case Where::Shipped:
     return OpenForReading(resolved, mode);
   default:
@@ -641,7 +670,19 @@ extern "C" int __wrap_rename(const char* from, const char* to) {
   if (!IsUsable(source) || !IsUsable(target)) {
     return -1;
   }
-  const int result = __real_rename(source.path.c_str(), target.path.c_str());
+  // On the card both ends are reached without links, as every write is.
+  const int sourceFolder = source.where == Where::OnCard ? OpenCardFolderOf(source.inside) : AT_FDCWD;
+  const int targetFolder = target.where == Where::OnCard ? OpenCardFolderOf(target.inside) : AT_FDCWD;
+  int result = -1;
+  if (sourceFolder != -1 && targetFolder != -1) {
+    result = renameat(sourceFolder, source.where == Where::OnCard ? NameOf(source.path).c_str() : source.path.c_str(),
+                      targetFolder, target.where == Where::OnCard ? NameOf(target.path).c_str() : target.path.c_str());
+  }
+  for (const int folder : {sourceFolder, targetFolder}) {
+    if (folder >= 0) {
+      CloseKeepingErrno(folder);
+    }
+  }
   if (result == 0 && target.where == Where::OnCard) {
     ++card.changes;
   }
@@ -657,7 +698,18 @@ extern "C" int __wrap_remove(const char* path) {
   if (!IsUsable(resolved)) {
     return -1;
   }
-  const int result = __real_remove(resolved.path.c_str());
+  int result = -1;
+  if (resolved.where != Where::OnCard) {
+    result = __real_remove(resolved.path.c_str());
+  } else if (const int folder = OpenCardFolderOf(resolved.inside); folder >= 0) {
+    // As remove does: a file, or else an empty folder.
+    const std::string name = NameOf(resolved.path);
+    result = unlinkat(folder, name.c_str(), 0);
+    if (result != 0 && (errno == EISDIR || errno == EPERM)) {
+      result = unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    }
+    CloseKeepingErrno(folder);
+  }
   if (result == 0 && resolved.where == Where::OnCard) {
     ++card.changes;
   }

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -352,6 +353,62 @@ TEST_F(Card, AFileOutsideTheCardIsNeverWrittenThroughALink) {
   EXPECT_EQ(std::fopen("sd:/apps/Plinkhaven/data/log.txt", "ab"), nullptr);
   EXPECT_EQ(std::fopen("sd:/apps/Plinkhaven/data/log.txt", "r+b"), nullptr);
   EXPECT_EQ(ReadAll(secret), "secret");
+}
+
+// A link in place of one of the card's folders leads outside the card: reads go
+// through it as through any link, but no write of any kind does, and what
+// stands outside is left exactly as it was.
+TEST_F(Card, NoWriteGoesThroughALinkedFolder) {
+  const fs::path elsewhere = outside / "Plinkhaven";
+  WriteFile(elsewhere / "data" / "scores.highscores", "theirs");
+  WriteFile(elsewhere / "data" / "log.txt", "their log");
+  const fs::path apps = card / "apps";
+  fs::remove_all(apps);
+  fs::create_symlink(outside, apps); // sd:/apps/Plinkhaven/data is outside's folder
+  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "theirs");
+
+  struct Case {
+    const char* what;
+    std::function<bool()> write;
+  };
+  const std::vector<Case> cases = {
+      {"a save", [&] { return GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", "ours"); }},
+      {"a new file", [&] { return GameWrite("sd:/apps/Plinkhaven/data/new.txt", "ours"); }},
+      {"an append",
+       [&] {
+         FILE* file = std::fopen("/apps/Plinkhaven/data/log.txt", "a");
+         return file != nullptr && std::fclose(file) == 0;
+       }},
+      {"a rename into it",
+       [&] {
+         WriteFile(card / "mine.txt", "mine");
+         return std::rename("sd:/mine.txt", "sd:/apps/Plinkhaven/data/log.txt") == 0;
+       }},
+      {"a rename out of it", [&] { return std::rename("sd:/apps/Plinkhaven/data/log.txt", "sd:/taken.txt") == 0; }},
+      {"a removal", [&] { return std::remove("sd:/apps/Plinkhaven/data/scores.highscores") == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.write());
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(elsewhere / "data")) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"log.txt", "scores.highscores"}));
+    EXPECT_EQ(ReadAll(elsewhere / "data" / "scores.highscores"), "theirs");
+    EXPECT_EQ(ReadAll(elsewhere / "data" / "log.txt"), "their log");
+  }
+  EXPECT_FALSE(fs::exists(card / "taken.txt"));
+  // With a real folder in its place, the same writes work.
+  fs::remove(apps);
+  fs::create_directories(card / "apps/Plinkhaven/data");
+  WriteFile(card / "apps/Plinkhaven/data/log.txt", "log");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("real folder: ") + c.what);
+    WriteFile(card / "apps/Plinkhaven/data/scores.highscores", "table");
+    WriteFile(card / "apps/Plinkhaven/data/log.txt", "log");
+    EXPECT_TRUE(c.write());
+  }
 }
 
 TEST_F(Card, OnlyOldSideFilesOfThisUserAreSweptAway) {
