@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace host {
@@ -30,8 +32,10 @@ uint64_t frameLimit = 0;
 LeaveHook leaveHook;
 std::vector<std::string> programArguments;
 
-// Carries the frame count from a program to the one its restart starts.
+// Carry the frame count and the kept settings from a program to the one its restart starts.
 constexpr const char* kRestartFrameVariable = "PLINKHAVEN_RESTART_FRAME";
+constexpr const char* kKeptSettingsVariable = "PLINKHAVEN_RESTART_SETTINGS";
+std::optional<bool> isFullscreenNoted;
 
 } // namespace
 
@@ -82,6 +86,32 @@ std::optional<uint64_t> TakeRestartFrame() {
   return frame;
 }
 
+void NoteFullscreen(bool isFullscreen) {
+  isFullscreenNoted = isFullscreen;
+}
+
+std::optional<KeptSettings> TakeKeptSettings() {
+  const char* text = std::getenv(kKeptSettingsVariable);
+  if (text == nullptr) {
+    return std::nullopt;
+  }
+  // Words: "muted", "fullscreen", "windowed"; anything else is not ours and ignored.
+  KeptSettings kept;
+  std::string_view words = text;
+  while (!words.empty()) {
+    const size_t space = words.find(' ');
+    const std::string_view word = words.substr(0, space);
+    words = space == std::string_view::npos ? std::string_view{} : words.substr(space + 1);
+    if (word == "muted") {
+      kept.isMuted = true;
+    } else if (word == "fullscreen" || word == "windowed") {
+      kept.isFullscreen = word == "fullscreen";
+    }
+  }
+  unsetenv(kKeptSettingsVariable);
+  return kept;
+}
+
 void SetLeaveHook(LeaveHook hook) {
   leaveHook = std::move(hook);
 }
@@ -102,8 +132,14 @@ void RequestLeave(Leave what) {
     argv.push_back(nullptr);
     const std::string frame = std::to_string(framesPresented);
     setenv(kRestartFrameVariable, frame.c_str(), 1);
+    std::string kept = IsMuted() ? "muted" : "";
+    if (isFullscreenNoted) {
+      kept += *isFullscreenNoted ? " fullscreen" : " windowed";
+    }
+    setenv(kKeptSettingsVariable, kept.c_str(), 1);
     execv("/proc/self/exe", argv.data());
     unsetenv(kRestartFrameVariable);
+    unsetenv(kKeptSettingsVariable);
     // Could not start anew: leaving is the next best thing.
   }
   std::exit(0);

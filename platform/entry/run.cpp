@@ -184,6 +184,11 @@ int RunHost(int argc, char** argv, GameMain game) {
   HostOptions options = parsed.options;
   // Set when a restart started this program: it goes on where the last one stopped.
   const std::optional<uint64_t> restartFrame = TakeRestartFrame();
+  if (const std::optional<KeptSettings> kept = TakeKeptSettings()) {
+    // M and F11 pressed before the restart count over the command line's --mute and --fullscreen.
+    options.isMuted = kept->isMuted;
+    options.isFullscreen = kept->isFullscreen.value_or(options.isFullscreen);
+  }
   if (options.wantsHelp) {
     std::fputs(HostUsage().c_str(), stdout);
     return 0;

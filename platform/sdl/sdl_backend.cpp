@@ -200,6 +200,7 @@ bool WindowBackend::Open(std::string& error) {
   if (options_.isFullscreen) {
     SetFullscreen(true);
   }
+  NoteFullscreen(isFullscreen_);
   OpenVoices();
   ShowPicture(false);
   return true;
@@ -681,6 +682,7 @@ void WindowBackend::SetFullscreen(bool isOn) {
     SDL_WarpMouseGlobal(before.screen.x, before.screen.y);
   }
   isFullscreen_ = isOn;
+  NoteFullscreen(isOn);
 }
 
 // The game's icon on the window (task bars and window switchers show it); a

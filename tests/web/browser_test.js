@@ -270,11 +270,82 @@ test('a script from another site, or a larger one than the program reads, is not
   }
 });
 
-test('a seeded script gives the same pictures as the native program', async () => {
+test('the fullscreen button, F11 and Alt+Enter enter and leave fullscreen while the game runs', async () => {
+  await withBrowser(async (context) => {
+    const page = await h.openGame(context, server.url + '?seed=2', 5);
+    const isFullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    const toggles = [
+      ['the button', () => page.locator('#fullscreen').click()],
+      ['F11', () => page.keyboard.press('F11')],
+      ['Alt+Enter', () => page.keyboard.press('Alt+Enter')],
+    ];
+    for (const [name, toggle] of toggles) {
+      await toggle();
+      await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+      await settle(page, 5); // the game goes on in fullscreen
+      await toggle();
+      await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+      assert.equal(await isFullscreen(), false, name);
+    }
+    // The button gives the keyboard back to the game: Escape opens the home menu.
+    await page.locator('#fullscreen').click();
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.notEqual(await page.evaluate(() => document.activeElement && document.activeElement.id), 'fullscreen');
+    await page.close();
+  });
+});
+
+// Headless Chromium never hides a page (another tab in front or a minimised
+// window leave it visible), so the test sends what a browser sends when the tab
+// goes to the background: document.hidden and a visibilitychange event.
+test('a hidden tab pauses the game: dimmed, "Paused", no frames until it shows again', async () => {
+  await withBrowser(async (context) => {
+    const page = await h.openGame(context, server.url + '?seed=2', 5);
+    const setHidden = (hidden) => page.evaluate((isHidden) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => isHidden });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (isHidden ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await page.waitForTimeout(100); // the frame under way when the tab hid
+    const frozenAt = await page.evaluate(() => window.plinkhaven.framesShown);
+    await page.waitForTimeout(1500); // 90 frames' time
+    assert.equal(await page.evaluate(() => window.plinkhaven.framesShown), frozenAt, 'frames went on while hidden');
+    assert.ok(await page.locator('#paused').isVisible(), 'no "Paused" notice');
+    assert.ok(await page.evaluate(() => document.getElementById('stage').classList.contains('dimmed')), 'not dimmed');
+    await setHidden(false);
+    await h.waitFrames(page, frozenAt + 30, 10000);
+    assert.ok(await page.locator('#paused').isHidden());
+    assert.ok(!(await page.evaluate(() => document.getElementById('stage').classList.contains('dimmed'))));
+    await page.close();
+  });
+});
+
+test('the home menu\'s Reset starts the game anew in the page', async () => {
+  await withBrowser(async (context) => {
+    const page = await h.openGame(context, server.url + '?seed=8', 5);
+    await page.evaluate(() => { window.beforeReset = true; });
+    const menu = await h.picture(page);
+    await page.keyboard.press('Escape'); // HOME
+    await settle(page, 10);
+    assert.ok(h.differingPixels(menu, await h.picture(page)).count > 640 * 480 / 4, 'the home menu did not open');
+    await clickAt(page, 412, 252); // Reset
+    // A new program in a new page: the old page's state is gone, the game starts from its menu.
+    await page.waitForFunction(() => window.beforeReset === undefined && window.plinkhaven && window.plinkhaven.framesShown > 5,
+      null, { timeout: 30000, polling: 100 });
+    assert.ok(!(await page.evaluate(() => window.plinkhaven.ended)));
+    assert.ok(await page.locator('#ended').isHidden(), 'the end screen shows');
+    await page.close();
+  });
+});
+
+// Plays `scriptName` (tests/web/data) for `frames` frames with seed 1234 in the
+// native program, headless, and in the page; the last picture and every shot
+// must be the same, byte for byte.
+async function expectSameAsNative(scriptName, frames, shotNames) {
   assert.ok(fs.existsSync(native), `no native program at ${native}`);
-  const frames = 180;
-  const script = path.join(__dirname, 'data', 'same_game.script');
-  fs.copyFileSync(script, path.join(extraDir, 'same_game.script'));
+  const script = path.join(__dirname, 'data', scriptName);
+  fs.copyFileSync(script, path.join(extraDir, scriptName));
   // The native program, headless, on an empty card.
   const card = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-native-card-'));
   const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-native-shots-'));
@@ -284,14 +355,17 @@ test('a seeded script gives the same pictures as the native program', async () =
       '--screenshot-dir', shots], { stdio: 'inherit' });
     await withBrowser(async (context) => {
       const page = await context.newPage();
-      await page.goto(server.url + `?seed=1234&frames=${frames}&script=extra/same_game.script`);
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      await page.goto(server.url + `?seed=1234&frames=${frames}&script=extra/${scriptName}`);
       await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 120000 });
+      assert.deepEqual(errors, []);
       assert.equal(await page.evaluate(() => window.plinkhaven.framesShown), frames);
       // The last picture on the canvas, and every shot the page's program saved.
       const last = await h.picture(page);
       const expectedLast = await h.decodePng(page, path.join(shots, 'last.png'));
       assert.deepEqual(h.differingPixels(last, expectedLast), { count: 0, maxLevel: 0 }, 'last picture');
-      for (const name of ['menu.png', 'game.png', 'home.png']) {
+      for (const name of shotNames) {
         const bytes = await page.evaluate((file) => Array.from(FS.readFile('/' + file)), name);
         const webShot = path.join(extraDir, 'web-' + name);
         fs.writeFileSync(webShot, Buffer.from(bytes));
@@ -306,6 +380,16 @@ test('a seeded script gives the same pictures as the native program', async () =
     fs.rmSync(card, { recursive: true, force: true });
     fs.rmSync(shots, { recursive: true, force: true });
   }
+}
+
+test('a seeded script gives the same pictures as the native program', async () => {
+  await expectSameAsNative('same_game.script', 180, ['menu.png', 'game.png', 'home.png']);
+});
+
+// Both games that are not target modes, reached through the menu and played in
+// the page: the ship steered and firing, the alley's cut-outs shot at.
+test('the space game and the alley play in the page as in the native program', async () => {
+  await expectSameAsNative('alley_and_space.script', 291, ['space.png', 'alley.png']);
 });
 
 // Chromium's DevTools protocol cannot plug in a gamepad, so the page gets a

@@ -790,6 +790,52 @@ TEST_P(WindowHabitTest, LeftClickPressesEachHomeMenuButton) {
   }
 }
 
+// Reset keeps what the player set on the PC's side: muted stays muted and
+// fullscreen stays fullscreen in the program that starts anew, and F11 still
+// brings the window back afterwards.
+TEST_P(WindowHabitTest, ResetKeepsMuteAndFullscreen) {
+  StartDisplay(1366, 768, HasWindowManager());
+  UseSolidPictures();
+  Start();
+  const Box windowed = WindowBox();
+  MoveTo(400, 300);
+  Key("m");
+  EXPECT_TRUE(WaitFor([&] { return Shell("xdotool getwindowname " + window_) == "Plinkhaven (muted: M)"; }))
+      << "M did not mute";
+  const auto isFullscreen = [&] {
+    const Box box = WindowBox();
+    return box.x == 0 && box.y == 0 && box.w == 1366 && box.h == 768;
+  };
+  Key("F11");
+  ASSERT_TRUE(WaitFor(isFullscreen)) << "not fullscreen";
+
+  Key("Escape");
+  // Fullscreen: the button's place through the letterbox.
+  MoveToPixel(Column(kHomeReset[0]), Line(kHomeReset[1]));
+  const host::Picture resetButton = Screenshot();
+  Click();
+  const bool isBack = WaitFor([&] {
+    window_ = Shell("xdotool search --onlyvisible --name 'Plinkhaven' 2>/dev/null | head -n 1");
+    if (window_.empty()) {
+      return false;
+    }
+    Shell("xdotool windowfocus --sync " + window_);
+    const std::optional<host::Picture> shot = TryScreenshot({}, 30);
+    return shot && Difference(resetButton, *shot, 0, 0, 640, 480) > 10.0;
+  });
+  ASSERT_TRUE(isBack) << "the program did not start anew";
+  EXPECT_EQ(program_->Wait(0ms), -1) << "the program ended instead of starting anew";
+  EXPECT_EQ(Shell("xdotool getwindowname " + window_), "Plinkhaven (muted: M)") << "the restart is not muted";
+  EXPECT_TRUE(WaitFor(isFullscreen)) << "the restart is not fullscreen";
+
+  Shell("xdotool windowfocus --sync " + window_);
+  Key("F11");
+  EXPECT_TRUE(WaitFor([&] {
+    const Box box = WindowBox();
+    return box.w == windowed.w && box.h == windowed.h;
+  })) << "F11 did not bring the window back after the restart";
+}
+
 // Enter, keypad Enter and Space in the menu and in a game: the program keeps
 // running and the game goes on; + ends the game, and + in the menu the program.
 TEST_P(WindowHabitTest, EnterAndSpaceNeverEndAnything) {

@@ -79,6 +79,17 @@ void ContinueFrameCount(uint64_t frames);
 // had presented (its restart came during the making of that frame); nothing on a
 // fresh start. Answers once: the note that carries it is gone after the first call.
 std::optional<uint64_t> TakeRestartFrame();
+// What the player changed on the host's side while playing (M, F11), which a
+// restart keeps as a console keeps its volume and its TV across a reset.
+struct KeptSettings {
+  bool isMuted = false;
+  std::optional<bool> isFullscreen; // nothing when no window said
+};
+// The window's fullscreen state, for a restart to keep.
+void NoteFullscreen(bool isFullscreen);
+// For a program started by a restart: the settings the program before it had.
+// Answers once, as TakeRestartFrame does.
+std::optional<KeptSettings> TakeKeptSettings();
 
 // Requests to leave the program. By default each one ends it (a restart runs it
 // anew with the same arguments and the frame count, see TakeRestartFrame); a test may install a hook that records the
