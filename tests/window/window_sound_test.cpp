@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,10 +123,12 @@ protected:
     if (got <= 0) {
       return false;
     }
-    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about ":" + std::string at -O3.
-    display_ = ":";
-    display_.append(number, static_cast<size_t>(got));
-    display_.erase(std::remove(display_.begin(), display_.end(), '\n'), display_.end());
+    // Built in a fresh string: GCC 12 warns (-Wrestrict, wrongly) at -O3 about
+    // ":" + std::string, and about ":" assigned to the member.
+    std::string display = ":";
+    display.append(number, static_cast<size_t>(got));
+    display.erase(std::remove(display.begin(), display.end(), '\n'), display.end());
+    display_ = std::move(display);
     return true;
   }
 
