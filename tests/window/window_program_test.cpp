@@ -86,17 +86,20 @@ public:
     }
   }
   // The exit status, or -1 when it is still running after `timeout`.
+  // Looks at least once, so Wait(0ms) tells whether it still runs.
   int Wait(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         hasEnded_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
+      if (std::chrono::steady_clock::now() >= end) {
+        return -1;
+      }
       std::this_thread::sleep_for(20ms);
     }
-    return -1;
   }
 
 private:
@@ -282,16 +285,25 @@ protected:
 
   // An X server of the given size, with openbox as its window manager or none.
   void StartDisplay(int width = 1024, int height = 768, bool hasWindowManager = false) {
-    // Xvfb picks a free display and writes its number to the pipe.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xserver_ = std::make_unique<Child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"});
-    close(fds[1]);
+    // Xvfb picks a free display and writes its number to the pipe. Two servers
+    // starting at once (another test's) may both name the same display, and one
+    // then ends: a server still running a moment after naming its display keeps it.
     char number[16] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
+    ssize_t got = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      int fds[2];
+      ASSERT_EQ(pipe(fds), 0);
+      xserver_ = std::make_unique<Child>(
+          std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"});
+      close(fds[1]);
+      got = read(fds[0], number, sizeof number - 1);
+      close(fds[0]);
+      if (got > 0 && xserver_->Wait(300ms) == -1) {
+        break;
+      }
+      got = 0;
+    }
     ASSERT_GT(got, 0) << "Xvfb did not start";
     // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about ":" + std::string at -O3.
     display_ = ":";

@@ -66,6 +66,11 @@ long FindAtBufferEdge(const std::vector<int16_t>& stream, const std::vector<int1
   return -1;
 }
 
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class WindowSoundTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -75,7 +80,7 @@ protected:
     }
     dir_ = fs::temp_directory_path() / ("plinkhaven-window-sound-" + std::to_string(getpid()));
     fs::create_directories(dir_ / "sd");
-    ASSERT_TRUE(StartX()) << "Xvfb did not start";
+    ASSERT_TRUE(StartX()) << "Xvfb did not start; it said:\n" << ReadText(dir_ / "xvfb.log");
     // Pictures of known sizes lay the menu out: row 0's right arrow is centred at (480, 110).
     const fs::path data = dir_ / "sd/apps/Plinkhaven/data";
     fs::create_directories(data);
@@ -110,7 +115,8 @@ protected:
     xserver_ = fork();
     if (xserver_ == 0) {
       close(fds[0]);
-      std::FILE* err = std::freopen("/dev/null", "w", stderr);
+      // Kept for the failure's message.
+      std::FILE* err = std::freopen((dir_ / "xvfb.log").c_str(), "a", stderr);
       (void)err;
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
