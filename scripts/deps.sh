@@ -6,10 +6,11 @@
 plinkhaven_game_packages="build-essential cmake pkg-config libpng-dev zlib1g-dev libfreetype-dev libsdl2-dev"
 # What the tests and benchmarks need on top: the test and benchmark libraries,
 # the format checker, a virtual display with its tools, valgrind, and the
-# checkers of the desktop entry, the AppStream file and the manual page, and
-# what cpack needs for the .deb (file, dpkg-shlibdeps), and a compiler cache.
+# checkers of the desktop entry, the AppStream file and the manual page, what
+# cpack needs for the .deb (file, dpkg-shlibdeps) and Debian's checkers of it
+# (lintian; hardening-check from devscripts), and a compiler cache.
 plinkhaven_test_packages="libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool xauth x11-apps \
-x11-utils openbox valgrind python3 desktop-file-utils appstream groff-base file dpkg-dev ccache"
+x11-utils openbox valgrind python3 desktop-file-utils appstream groff-base file dpkg-dev lintian devscripts ccache strace"
 
 # Only for redrawing the pictures with data/art/generate.py (the PNGs are
 # committed, so no build needs them): plinkhaven_install $plinkhaven_art_packages

@@ -21,26 +21,116 @@ if [ "$(id -u)" != 0 ] && [ -z "${EM_CACHE:-}" ]; then
   export EM_CACHE="$plinkhaven_web_cache/emscripten-cache"
 fi
 
-# The deb-src entry for the archive this machine already uses.
+# The deb-src entries, derived only from the machine's own package sources
+# (ETC/sources.list, ETC/sources.list.d/*.list and *.sources; ETC is /etc/apt):
+# one deb822 stanza for each enabled "deb" entry of this release (suites named
+# CODENAME or CODENAME-something, so another vendor's repository, whose source
+# packages we neither need nor know to exist, is left out). Prints nothing when
+# there is no such entry.
+#   plinkhaven_web_src_stanzas ETC CODENAME
+plinkhaven_web_src_stanzas() {
+  local etc=$1 codename=$2 files=() f
+  [ -f "$etc/sources.list" ] && files+=("$etc/sources.list")
+  for f in "$etc"/sources.list.d/*.list "$etc"/sources.list.d/*.sources; do
+    [ -f "$f" ] && files+=("$f")
+  done
+  [ ${#files[@]} -gt 0 ] || return 0
+  awk -v codename="$codename" '
+    function ours(suite) { return suite == codename || index(suite, codename "-") == 1 }
+    # One entry: TYPES URI SUITES(space separated) COMPONENTS SIGNED-BY
+    function entry(types, uris, suites, components, signed,    t, u, s, nt, nu, ns, i, j, kept) {
+      if (" " types " " !~ / deb /) return
+      ns = split(suites, s, " ")
+      kept = ""
+      for (i = 1; i <= ns; i++) if (ours(s[i])) kept = kept (kept == "" ? "" : " ") s[i]
+      if (kept == "" || components == "") return
+      nu = split(uris, u, " ")
+      for (j = 1; j <= nu; j++) {
+        stanza = "Types: deb-src\nURIs: " u[j] "\nSuites: " kept "\nComponents: " components
+        if (signed != "") stanza = stanza "\nSigned-By: " signed
+        if (!(stanza in seen)) { seen[stanza] = 1; order[++count] = stanza }
+      }
+    }
+    function flush() {
+      if (enabled != "no") entry(types, uris, suites, components, signed)
+      types = uris = suites = components = signed = enabled = ""
+    }
+    FNR == 1 { flush(); deb822 = FILENAME ~ /\.sources$/ }
+    # One-line format: deb [options] URI SUITE COMPONENT...
+    !deb822 {
+      sub(/#.*/, "")
+      if ($1 != "deb") next
+      signed = ""; i = 2
+      if ($2 ~ /^\[/) {
+        options = ""
+        for (; i <= NF; i++) { options = options " " $i; if ($i ~ /\]$/) { i++; break } }
+        if (match(options, /signed-by=[^] ]+/)) signed = substr(options, RSTART + 10, RLENGTH - 10)
+      }
+      uri = $i; suite = $(i + 1); components = ""
+      for (k = i + 2; k <= NF; k++) components = components (components == "" ? "" : " ") $k
+      entry("deb", uri, suite, components, signed)
+      signed = ""
+      next
+    }
+    # deb822: stanzas of "Field: value" separated by blank lines.
+    /^[ \t]*$/ { flush(); next }
+    /^#/ { next }
+    /^[ \t]/ { next }
+    {
+      field = tolower($0); sub(/:.*/, "", field)
+      value = $0; sub(/^[^:]*:[ \t]*/, "", value); sub(/[ \t]+$/, "", value)
+      if (field == "types") types = value
+      else if (field == "uris") uris = value
+      else if (field == "suites") suites = value
+      else if (field == "components") components = value
+      else if (field == "signed-by") signed = value
+      else if (field == "enabled") enabled = tolower(value)
+    }
+    END {
+      flush()
+      for (i = 1; i <= count; i++) printf "%s%s\n", (i > 1 ? "\n" : ""), order[i]
+    }
+  ' "${files[@]}"
+}
+
+# Whether apt already has an enabled deb-src entry (a commented-out line is none).
+plinkhaven_web_has_deb_src() {
+  local etc=$1 f
+  for f in "$etc/sources.list" "$etc"/sources.list.d/*.list; do
+    [ -f "$f" ] && grep -qE '^[[:space:]]*deb-src[[:space:]]' "$f" && return 0
+  done
+  for f in "$etc"/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk '/^[ \t]*$/ { if (src && enabled != "no") found = 1; src = 0; enabled = ""; next }
+      tolower($0) ~ /^types:.*deb-src/ { src = 1 }
+      tolower($0) ~ /^enabled:/ { enabled = tolower($2) }
+      END { if (src && enabled != "no") found = 1; exit !found }' "$f" && return 0
+  done
+  return 1
+}
+
+# Adds deb-src entries for the archive this machine already uses.
 plinkhaven_web_add_deb_src() {
-  local list=/etc/apt/sources.list.d/plinkhaven-src.sources
-  if grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    return 0
-  fi
-  local suite uri
-  uri=$(grep -hs "^URIs:" /etc/apt/sources.list.d/debian.sources | head -n1 | awk '{print $2}')
-  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  if [ -z "$uri" ]; then
-    uri=$(grep -hs "^deb " /etc/apt/sources.list | grep -v security | head -n1 | awk '{print $2}')
-  fi
-  [ -n "$uri" ] || uri=http://deb.debian.org/debian
-  if [ "$(id -u)" != 0 ]; then
-    echo "No deb-src entry for apt. As root, add one for $uri $suite and run apt-get update." >&2
+  local etc=${PLINKHAVEN_APT_ETC:-/etc/apt}
+  local list=$etc/sources.list.d/plinkhaven-src.sources
+  plinkhaven_web_has_deb_src "$etc" && return 0
+  local codename stanzas
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  stanzas=$(plinkhaven_web_src_stanzas "$etc" "$codename")
+  if [ -z "$stanzas" ]; then
+    echo "apt has no package source for this release ($codename) in $etc/sources.list or" >&2
+    echo "$etc/sources.list.d/, so there is nothing to fetch Debian's source packages from." >&2
+    echo "Add the archive you install packages from (with a deb-src entry) and run apt-get update." >&2
     exit 1
   fi
-  echo "Adding a deb-src entry for $uri $suite"
-  printf 'Types: deb-src\nURIs: %s\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$uri" "$suite" "$suite" >"$list"
+  if [ "$(id -u)" != 0 ]; then
+    echo "No deb-src entry for apt. As root, add these to $list and run apt-get update:" >&2
+    echo "$stanzas" >&2
+    exit 1
+  fi
+  echo "Adding deb-src entries beside the machine's own package sources:"
+  echo "$stanzas"
+  echo "$stanzas" >"$list"
   apt-get update -qq
 }
 

@@ -2,16 +2,21 @@
 # Installs the program as a user or a distribution would, runs the installed
 # copy headless from where it landed, and checks that it shows the same menu,
 # pictures and all, as the build tree's program. One case a run:
-#   install_test.sh moved        BUILD SOURCE   cmake --install to a prefix, then the prefix moved
-#   install_test.sh games-layout BUILD SOURCE   configured with Debian's folders for games
-#   install_test.sh deb          BUILD SOURCE   cpack's .deb unpacked, installed and removed in a scratch root
-#   install_test.sh metadata     BUILD SOURCE   desktop entry, AppStream file, manual page, licences
+#   install_test.sh moved         BUILD SOURCE  cmake --install to a prefix, then the prefix moved
+#   install_test.sh package-build BUILD SOURCE  the program built as a Debian package's (games layout,
+#                                               dpkg-buildflags), and its .deb; the next two use it
+#   install_test.sh games-layout  BUILD SOURCE  that build installed with Debian's folders for games
+#   install_test.sh deb           BUILD SOURCE  its .deb: lintian, hardening, then installed, run and
+#                                               removed in a scratch root
+#   install_test.sh metadata      BUILD SOURCE  desktop entry, AppStream file, manual page, licences
 set -euo pipefail
 case_name=$1
 build=$(cd "$2" && pwd)
 source=$(cd "$3" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/plinkhaven-install-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+# Where the packaged build lives (package-build makes it, later cases use it).
+package_build=$build/install-test-package
 
 fail() {
   echo "FAIL: $*" >&2
@@ -56,24 +61,33 @@ moved)
     "$scratch/bare.txt" || fail "the message does not name where it looked: $(cat "$scratch/bare.txt")"
   ;;
 
-games-layout)
-  # A build of the program alone, in Debian's layout for games, kept in the
-  # build folder so that later runs only rebuild what changed.
-  sub=$build/install-test-games
+package-build)
+  # Built as a distribution builds a package: Release, Debian's folders for
+  # games and dpkg-buildflags' hardening. Kept in the build folder, so that later
+  # runs only rebuild what changed; the compiler cache serves the rest.
   launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build/CMakeCache.txt")
   compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
   ccompiler=$(sed -n 's/^CMAKE_C_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-  cmake -S "$source" -B "$sub" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games \
-    -DPLINKHAVEN_TESTS=OFF -DPLINKHAVEN_BENCH=OFF -DPLINKHAVEN_WINDOW=OFF \
+  cmake -S "$source" -B "$package_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games -DPLINKHAVEN_DEBIAN_BUILDFLAGS=ON \
+    -DPLINKHAVEN_TESTS=OFF -DPLINKHAVEN_BENCH=OFF -DPLINKHAVEN_WERROR=ON \
     -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_C_COMPILER="$ccompiler" \
-    ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher -DCMAKE_C_COMPILER_LAUNCHER=$launcher} >/dev/null
-  cmake --build "$sub" --target plinkhaven man_page >/dev/null
-  DESTDIR="$scratch/root" cmake --install "$sub" >/dev/null
+    ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher -DCMAKE_C_COMPILER_LAUNCHER=$launcher} >"$scratch/log.txt" 2>&1 ||
+    fail "configuring the package build: $(tail -n 20 "$scratch/log.txt")"
+  cmake --build "$package_build" -j"$(nproc)" >"$scratch/log.txt" 2>&1 || fail "the package build: $(tail -n 40 "$scratch/log.txt")"
+  rm -rf "$package_build/deb"
+  (cd "$package_build" && cpack -G DEB -B "$package_build/deb") >"$scratch/log.txt" 2>&1 ||
+    fail "cpack: $(tail -n 20 "$scratch/log.txt")"
+  ls "$package_build"/deb/plinkhaven_*.deb >/dev/null || fail "cpack made no package"
+  ;;
+
+games-layout)
+  DESTDIR="$scratch/root" cmake --install "$package_build" >/dev/null
   root=$scratch/root/usr
   for file in games/plinkhaven share/games/plinkhaven/data/target.png share/applications/io.github.plinkhaven.Plinkhaven.desktop \
     share/metainfo/io.github.plinkhaven.Plinkhaven.metainfo.xml share/icons/hicolor/16x16/apps/plinkhaven.png \
-    share/man/man6/plinkhaven.6.gz share/doc/plinkhaven/LICENSE share/doc/plinkhaven/copyright; do
+    share/man/man6/plinkhaven.6.gz share/doc/plinkhaven/LICENSE share/doc/plinkhaven/copyright \
+    share/doc/plinkhaven/changelog.Debian.gz; do
     [ -f "$root/$file" ] || fail "the games layout has no $file"
   done
   same_menu_as_build "$root/games/plinkhaven"
@@ -82,14 +96,42 @@ games-layout)
   ;;
 
 deb)
-  (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
-  deb=$(ls "$scratch"/package/plinkhaven_*.deb)
+  deb=$(ls "$package_build"/deb/plinkhaven_*.deb)
+  # What a distribution's checker says: no error and no warning (informational
+  # tags are shown, not counted).
+  status=0
+  lintian --pedantic --display-info --fail-on error,warning "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
+  [ "$status" = 0 ] || fail "lintian (status $status): $(cat "$scratch/lintian.txt")"
+  cat "$scratch/lintian.txt"
   [ "$(dpkg-deb -f "$deb" Package)" = plinkhaven ] || fail "package name"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$package_build/CMakeCache.txt")-1" ] ||
+    fail "version $(dpkg-deb -f "$deb" Version)"
+  # The maintainer is the build's one setting, in the package and its changelog alike.
+  maintainer=$(sed -n 's/^PLINKHAVEN_MAINTAINER:[A-Z]*=//p' "$package_build/CMakeCache.txt")
+  [[ $maintainer == *" <"*"@"*">" ]] || fail "the maintainer setting has no address: $maintainer"
+  [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] || fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)"
   depends=$(dpkg-deb -f "$deb" Depends)
   for library in libsdl2 libpng16 libfreetype6 libstdc++6; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
   done
   [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section"
+  # A summary and a few lines that a package manager shows as they are.
+  description=$(dpkg-deb -f "$deb" Description)
+  [ "$(echo "$description" | wc -l)" -ge 3 ] || fail "description: $description"
+  ! echo "$description" | grep -qE '^ ?;|.{81}' || fail "description has a stray list separator or a long line: $description"
+  # The packaged program as shipped: hardened as Debian's flags make it (bookworm's
+  # dpkg-buildflags has no control-flow protection to give; a newer one's is checked
+  # by lintian's own hardening tags), and stripped of the compiler's notes.
+  mkdir "$scratch/contents"
+  dpkg-deb -x "$deb" "$scratch/contents"
+  program=$scratch/contents/usr/games/plinkhaven
+  hardening-check --nocfprotection "$program" >"$scratch/hardening.txt" 2>&1 ||
+    fail "hardening-check: $(cat "$scratch/hardening.txt")"
+  ! objdump -h "$program" | grep -q '\.comment' || fail "the program keeps a .comment section"
+  zcat "$scratch/contents/usr/share/doc/plinkhaven/changelog.Debian.gz" >"$scratch/changelog"
+  head -n1 "$scratch/changelog" | grep -q "^plinkhaven ($(dpkg-deb -f "$deb" Version)) " ||
+    fail "the changelog's first entry is not this version: $(head -n1 "$scratch/changelog")"
+  grep -q "^ -- $maintainer  " "$scratch/changelog" || fail "the changelog is not signed by $maintainer"
   # Nothing runs at install or removal, so removal takes exactly the files the package brought.
   mkdir "$scratch/control"
   dpkg-deb -e "$deb" "$scratch/control"
@@ -104,13 +146,13 @@ deb)
   dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -i "$deb" >/dev/null 2>&1 ||
     fail "dpkg could not install $deb"
   exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/io.github.plinkhaven.Plinkhaven.desktop")
-  [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "the desktop entry starts '$exec_line', which the package lacks"
+  [ -x "$root/usr/games/${exec_line%% *}" ] || fail "the desktop entry starts '$exec_line', which the package lacks"
   icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/io.github.plinkhaven.Plinkhaven.desktop")
   for size in 16 32 48 64 128 256; do
     [ -f "$root/usr/share/icons/hicolor/${size}x$size/apps/$icon.png" ] || fail "no $size px icon"
   done
   [ -f "$root/usr/share/doc/plinkhaven/copyright" ] || fail "no copyright file"
-  same_menu_as_build "$root/usr/bin/plinkhaven"
+  same_menu_as_build "$root/usr/games/plinkhaven"
   dpkg --root="$root" --force-not-root --force-script-chrootless -r plinkhaven >/dev/null
   left=$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -type d -print)
   [ -z "$left" ] || fail "removing the package left: $left"
@@ -119,8 +161,16 @@ deb)
 
 metadata)
   desktop-file-validate "$source/data/io.github.plinkhaven.Plinkhaven.desktop" || fail "desktop entry"
-  appstreamcli validate --no-net "$source/data/io.github.plinkhaven.Plinkhaven.metainfo.xml" >"$scratch/as.txt" ||
-    fail "AppStream file: $(cat "$scratch/as.txt")"
+  # Valid offline and online: whatever it names on the network (screenshots)
+  # must exist, so a file with none passes both ways.
+  for net in --no-net ""; do
+    appstreamcli validate $net "$source/data/io.github.plinkhaven.Plinkhaven.metainfo.xml" >"$scratch/as.txt" 2>&1 ||
+      fail "AppStream file (validate $net): $(cat "$scratch/as.txt")"
+  done
+  # The dock ties the window to its launcher by the window's class, which SDL
+  # takes from the program's name (the window test reads it from a real window).
+  [ "$(sed -n 's/^StartupWMClass=//p' "$source/data/io.github.plinkhaven.Plinkhaven.desktop")" = plinkhaven ] ||
+    fail "the desktop entry's StartupWMClass is not the window's class, plinkhaven"
   # The manual page formats without a warning and names every option of --help.
   LC_ALL=C.UTF-8 groff -man -ww -z "$source/docs/plinkhaven.6" 2>"$scratch/groff.txt"
   [ ! -s "$scratch/groff.txt" ] || fail "manual page: $(cat "$scratch/groff.txt")"

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The web libraries' deb-src entries come only from the machine's own package
+# sources: each case lays out an apt folder and names the stanzas expected from
+# it (or none). The archive names here are placeholders under .test, which no
+# real archive uses.
+set -euo pipefail
+source=$(cd "$1" && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/plinkhaven-sources-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=../../scripts/web-deps.sh
+. "$source/scripts/web-deps.sh"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+key=/usr/share/keyrings/archive.gpg
+# name | file in sources.list.d (or sources.list) | its content | expected stanzas
+declare -a names files contents expected has_src
+add() { names+=("$1"); files+=("$2"); contents+=("$3"); expected+=("$4"); has_src+=("$5"); }
+
+add "deb822, another vendor's suite left out" sources.list.d/vendor.sources "Types: deb
+URIs: http://archive.test/debian
+Suites: bookworm bookworm-updates
+Components: main contrib
+Signed-By: $key
+
+Types: deb
+URIs: https://vendor.test/node
+Suites: nodistro
+Components: main" "Types: deb-src
+URIs: http://archive.test/debian
+Suites: bookworm bookworm-updates
+Components: main contrib
+Signed-By: $key" no
+
+add "one-line format with options and comments" sources.list "# deb-src http://archive.test/debian bookworm main
+deb [arch=amd64 signed-by=$key] http://archive.test/debian bookworm main # the archive
+deb http://security.test/debian-security bookworm-security main
+deb https://vendor.test/apt cloud-sdk-bookworm main" "Types: deb-src
+URIs: http://archive.test/debian
+Suites: bookworm
+Components: main
+Signed-By: $key
+
+Types: deb-src
+URIs: http://security.test/debian-security
+Suites: bookworm-security
+Components: main" no
+
+add "a disabled stanza and another release give nothing" sources.list.d/off.sources "Types: deb
+URIs: http://archive.test/debian
+Suites: bookworm
+Components: main
+Enabled: no
+
+Types: deb
+URIs: http://archive.test/debian
+Suites: trixie
+Components: main" "" no
+
+add "two addresses in one stanza" sources.list.d/two.sources "Types: deb
+URIs: http://one.test/debian http://two.test/debian
+Suites: bookworm
+Components: main" "Types: deb-src
+URIs: http://one.test/debian
+Suites: bookworm
+Components: main
+
+Types: deb-src
+URIs: http://two.test/debian
+Suites: bookworm
+Components: main" no
+
+add "an enabled deb-src stanza is kept as it is" sources.list.d/src.sources "Types: deb deb-src
+URIs: http://archive.test/debian
+Suites: bookworm
+Components: main" "Types: deb-src
+URIs: http://archive.test/debian
+Suites: bookworm
+Components: main" yes
+
+add "an active deb-src line" sources.list "deb-src http://archive.test/debian bookworm main" "" yes
+add "a disabled file is not read" sources.list.d/old.list.disabled "deb http://archive.test/debian bookworm main" "" no
+add "no sources at all" "" "" "" no
+
+for i in "${!names[@]}"; do
+  etc=$scratch/case$i
+  mkdir -p "$etc/sources.list.d"
+  if [ -n "${files[i]}" ]; then
+    printf '%s\n' "${contents[i]}" >"$etc/${files[i]}"
+  fi
+  got=$(plinkhaven_web_src_stanzas "$etc" bookworm)
+  [ "$got" = "${expected[i]}" ] || fail "${names[i]}: expected
+${expected[i]:-(nothing)}
+got
+${got:-(nothing)}"
+  if plinkhaven_web_has_deb_src "$etc"; then has=yes; else has=no; fi
+  [ "$has" = "${has_src[i]}" ] || fail "${names[i]}: has a deb-src entry: expected ${has_src[i]}, got $has"
+done
+
+# With no source of its own, adding the entries stops with a clear message and writes nothing.
+mkdir -p "$scratch/empty/sources.list.d"
+status=0
+(PLINKHAVEN_APT_ETC=$scratch/empty plinkhaven_web_add_deb_src) >"$scratch/out.txt" 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "no sources: adding deb-src entries succeeded"
+grep -q "apt has no package source" "$scratch/out.txt" || fail "no sources: the message was: $(cat "$scratch/out.txt")"
+[ -z "$(ls -A "$scratch/empty/sources.list.d")" ] || fail "no sources: something was written"
+
+if [ "$failures" -eq 0 ]; then
+  echo "ok: ${#names[@]} source layouts"
+fi
+exit $((failures > 0))
