@@ -2,6 +2,7 @@
 // stand-in game through the entry (headless, script, shots, card, seed, frame
 // limit, recording) with the exit status and messages a user sees.
 #include "host/entry.h"
+#include "host/script.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>
@@ -170,6 +171,11 @@ protected:
 
 TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
   const std::string badScript = Write("bad.txt", "0 point 1 2\n\n2 tap Q\n");
+  std::string shots;
+  for (size_t shot = 0; shot <= host::kMaxShots; ++shot) {
+    shots += std::to_string(shot) + " shot s.png\n";
+  }
+  const std::string manyShots = Write("shots.txt", shots);
   const struct {
     std::string arguments;
     std::string message;
@@ -177,6 +183,10 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
       {"--headless --frames x", "plinkhaven: --frames needs a whole number above 0, got 'x'\n"},
       {"--headless --script '" + badScript + "'", "plinkhaven: " + badScript + ":3: unknown button 'Q'\n"},
       {"--headless --script nothing.txt", "plinkhaven: nothing.txt: cannot read the script\n"},
+      {"--headless --script '" + manyShots + "'", "plinkhaven: " + manyShots + ":" +
+                                                      std::to_string(host::kMaxShots + 1) +
+                                                      ": more than 1000 shots; a "
+                                                      "script may take at most 1000 pictures\n"},
       {"--headless --sd '" + (root / "absent").string() + "'",
        "plinkhaven: --sd: no such folder '" + (root / "absent").string() + "'\n"},
       {"--headless --sd '" + badScript + "'", "plinkhaven: --sd: '" + badScript + "' is not a folder\n"},
