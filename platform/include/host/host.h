@@ -159,8 +159,8 @@ bool ReadPng(const std::string& path, Picture& picture);
 bool DecodePng(const uint8_t* bytes, size_t size, Picture& picture);
 
 // Where the player's pictures go: the desktop's pictures folder (XDG_PICTURES_DIR
-// of user-dirs.dirs, as xdg-user-dir reads it), else ~/Pictures, else empty for
-// the current folder. Only a folder that exists counts.
+// of user-dirs.dirs, else of the environment, as xdg-user-dir reads it), else
+// ~/Pictures, else empty for the current folder. Only a folder that exists counts.
 std::string PicturesFolder();
 
 } // namespace host
