@@ -202,6 +202,35 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
   }
 }
 
+// A card folder that cannot be used says why, run as an ordinary user (root may
+// search any folder): unreachable, not searchable, a link that loops.
+TEST_F(EntryRun, ACardFolderThatCannotBeUsedSaysWhy) {
+  const fs::path locked = root / "locked";
+  fs::create_directories(locked / "card");
+  const fs::path closed = root / "closed";
+  fs::create_directories(closed);
+  fs::create_symlink("loop", root / "loop");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0600), 0);
+  const std::string asPlayer = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const struct {
+    fs::path folder;
+    std::string message;
+  } cases[] = {
+      {locked / "card", "cannot reach '" + (locked / "card").string() + "' (Permission denied)"},
+      {closed, "cannot open the folder '" + closed.string() + "' (Permission denied)"},
+      {root / "loop", "'" + (root / "loop").string() + "' is a symbolic link that leads round in a loop"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Start("--headless --sd '" + c.folder.string() + "'", asPlayer);
+    EXPECT_EQ(run.status, 2) << c.folder;
+    EXPECT_EQ(run.err, "plinkhaven: --sd: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  ::chmod(locked.c_str(), 0755);
+  ::chmod(closed.c_str(), 0755);
+}
+
 #ifndef PLINKHAVEN_HAS_WINDOW
 TEST_F(EntryRun, WithoutTheWindowBackendItSaysHowToRunHeadless) {
   const Outcome run = Start(Card());
