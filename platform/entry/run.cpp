@@ -237,8 +237,9 @@ public:
       picture.width = width;
       picture.height = height;
       picture.rgba.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
-      if (!WritePng(path.string(), picture)) {
-        std::fprintf(stderr, "%s: could not write the screenshot %s\n", kProgram, path.string().c_str());
+      if (std::string why; !WritePng(path.string(), picture, false, &why)) {
+        std::fprintf(stderr, "%s: could not write the screenshot %s (%s)\n", kProgram, path.string().c_str(),
+                     why.c_str());
       }
     }
   }
