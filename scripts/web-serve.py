@@ -103,8 +103,14 @@ def main(argv):
         sys.stdout.write(__doc__)
         return 0 if len(argv) >= 2 else 2
     site = os.path.abspath(argv[1])
-    port = int(argv[2]) if len(argv) > 2 else 8000
     address = argv[3] if len(argv) > 3 else "127.0.0.1"
+    try:
+        port = int(argv[2]) if len(argv) > 2 else 8000
+        if not 0 <= port <= 65535:
+            raise ValueError
+    except ValueError:
+        sys.stderr.write("web-serve.py: '%s' is no port number (0 to 65535)\n" % argv[2])
+        return 2
     if not os.path.isfile(os.path.join(site, "index.html")):
         sys.stderr.write("web-serve.py: no built site in %s (scripts/web --build-only builds it)\n" % site)
         return 1
@@ -112,7 +118,12 @@ def main(argv):
     def handler(*args, **kwargs):
         return SiteHandler(*args, directory=site, **kwargs)
 
-    with http.server.ThreadingHTTPServer((address, port), handler) as server:
+    try:
+        server = http.server.ThreadingHTTPServer((address, port), handler)
+    except OSError as error:
+        sys.stderr.write("web-serve.py: cannot serve on %s port %d: %s\n" % (address, port, error.strerror or error))
+        return 1
+    with server:
         # Port 0 asks for a free one: say which.
         print("Serving %s on http://%s:%d/" % (site, address, server.server_address[1]), flush=True)
         try:

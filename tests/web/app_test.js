@@ -15,7 +15,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { spawn, execFileSync } = require('node:child_process');
+const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const { chromium } = require('playwright-core');
 const h = require('./harness');
 
@@ -367,6 +367,19 @@ test('scripts/web-serve.py sends the gzip copies with the right headers, and onl
       // Asked again with its tag: nothing is sent.
       const again = await get(server.url + name, { 'Accept-Encoding': encoding, 'If-None-Match': response.headers.etag });
       assert.equal(again.status, 304, `${what}, again`);
+    }
+    // Mistakes in its command line are said, not thrown.
+    const refusals = [
+      [[site, 'abc'], 2, /'abc' is no port number/],
+      [[site, '70000'], 2, /'70000' is no port number/],
+      [[path.join(site, 'nothing')], 1, /no built site in/],
+      [[site, new URL(server.url).port], 1, /cannot serve on 127\.0\.0\.1 port \d+/],
+    ];
+    for (const [args, status, message] of refusals) {
+      const run = spawnSync(python, [serveScript, ...args], { encoding: 'utf8', timeout: 10000 });
+      assert.equal(run.status, status, args.join(' '));
+      assert.match(run.stderr, message, args.join(' '));
+      assert.doesNotMatch(run.stderr, /Traceback/, args.join(' '));
     }
     // What a first visit downloads, compressed.
     let bytes = 0;
