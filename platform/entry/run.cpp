@@ -55,6 +55,7 @@ fs::path DefaultCardFolder() {
 // program, so a moved install works too), else data/ beside the program as in
 // the build tree. Empty, with one line on stderr naming the places tried, if
 // there is none: the game then shows only what the card holds.
+#ifndef __EMSCRIPTEN__
 fs::path ShippedDataFolder() {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
@@ -76,6 +77,7 @@ fs::path ShippedDataFolder() {
                tried.c_str());
   return {};
 }
+#endif
 
 // Writes every input change that reaches the game as script lines, around another backend.
 class RecordingBackend final : public Backend {
@@ -208,7 +210,11 @@ int RunHost(int argc, char** argv, GameMain game) {
   if (std::string error = SetUpCard(options); !error.empty()) {
     return Fail(error);
   }
+#ifndef __EMSCRIPTEN__
+  // The browser has no program file to look beside; its backend names the folder
+  // its page packed the pictures in.
   SetShippedDataFolder(ShippedDataFolder().string());
+#endif
   if (!options.soundLogFile.empty()) {
     if (std::string error; !OpenSoundLog(options.soundLogFile, error, restartFrame.has_value())) {
       return Fail("--sound-log: " + error);
