@@ -8,6 +8,7 @@
 // The page's script (web/plinkhaven.js) owns the DOM: it calls the exported
 // web_* functions below from its event handlers and provides Module.web, which
 // the EM_JS functions use.
+#include "picture_changes.h"
 #include "web_input.h"
 
 #include "host/entry.h"
@@ -28,8 +29,9 @@
 #include <vector>
 
 // clang-format off
-EM_JS(void, web_show_picture, (const uint8_t* rgba, int width, int height), {
-  Module.web.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// The page's canvas keeps the last picture: only lines first..last changed.
+EM_JS(void, web_show_picture, (const uint8_t* rgba, int width, int height, int first, int last), {
+  Module.web.showPicture(rgba, width, height, first, last);
 });
 // Resolves after `milliseconds`, or once the page is shown again if it is hidden:
 // returns 1 when the game was paused meanwhile.
@@ -42,9 +44,10 @@ EM_JS(int, web_read_pad, (float* axes, int* buttons), {
 EM_JS(void, web_rumble, (int isOn), {
   Module.web.rumble(!!isOn);
 });
-// The game's own work of the frame just made (scan, drawing, text), for the benchmark.
-EM_JS(void, web_note_frame_work, (double milliseconds), {
-  Module.web.noteFrameWork(milliseconds);
+// When the game got its turn of the frame just made and when it handed in the
+// picture (its own work: scan, drawing, text), for the benchmark.
+EM_JS(void, web_note_frame, (double started, double presented), {
+  Module.web.noteFrame(started, presented);
 });
 EM_JS(void, web_card_changed, (), {
   Module.web.cardChanged();
@@ -57,6 +60,10 @@ EM_ASYNC_JS(void, web_card_claim, (), {
 });
 EM_ASYNC_JS(void, web_card_release, (), {
   await Module.web.cardRelease();
+});
+// The sound's state, shown on the page (and kept there across a Reset).
+EM_JS(void, web_mute_shown, (int isMuted), {
+  Module.web.muteShown(!!isMuted);
 });
 EM_JS(void, web_leave, (int isRestart), {
   Module.web.leave(!!isRestart);
@@ -143,12 +150,14 @@ private:
 
   std::optional<int> attachment_; // none: a Nunchuk while a gamepad is connected
   web::InputGatherer input_;
+  web::PictureChanges pictureChanges_;
   WebVoiceOutput voices_;
   bool hasPad_ = false;
   double nextRetrace_ = 0.0;
   double frameStarted_ = 0.0;   // when the game got its turn back after the last retrace
   double presentStarted_ = 0.0; // when it handed in the frame's picture
   uint64_t cardChangesSynced_ = 0;
+  int mutedShown_ = -1; // none shown yet
 };
 
 void WebBackend::ReadPad() {
@@ -174,19 +183,25 @@ void WebBackend::PollInput(uint64_t /*frame*/) {
 void WebBackend::Present(const uint8_t* rgba, int width, int height, uint64_t /*frame*/) {
   presentStarted_ = emscripten_get_now();
   if (rgba != nullptr && width > 0 && height > 0) {
-    web_show_picture(rgba, width, height);
+    const web::ChangedLines changed = pictureChanges_.Next(rgba, width, height);
+    web_show_picture(rgba, width, height, changed.first, changed.last);
   }
 }
 
 void WebBackend::WaitRetrace() {
   if (frameStarted_ != 0.0 && presentStarted_ >= frameStarted_) {
-    web_note_frame_work(presentStarted_ - frameStarted_);
+    web_note_frame(frameStarted_, presentStarted_);
   }
   voices_.Feed();
   if (CardChanges() != cardChangesSynced_) {
     // The game's save is complete by the time it waits for the next frame.
     cardChangesSynced_ = CardChanges();
     web_card_changed();
+  }
+  // Looked at once a frame, whichever key or button muted it.
+  if (const int muted = IsMuted() ? 1 : 0; muted != mutedShown_) {
+    mutedShown_ = muted;
+    web_mute_shown(muted);
   }
   const double now = emscripten_get_now();
   if (nextRetrace_ == 0.0 || now > nextRetrace_ + 4 * kFramePeriodMs) {
@@ -263,6 +278,13 @@ EMSCRIPTEN_KEEPALIVE int web_control(const char* name, int isDown) {
     return 0;
   }
   return host::theBackend->Gatherer().Control(name, isDown != 0) ? 1 : 0;
+}
+
+// The page's sound button.
+EMSCRIPTEN_KEEPALIVE void web_set_muted(int isMuted) {
+  if (host::theBackend != nullptr) {
+    host::SetMuted(isMuted != 0);
+  }
 }
 
 EMSCRIPTEN_KEEPALIVE void web_power() {
