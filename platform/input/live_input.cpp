@@ -117,16 +117,19 @@ void LiveInput::Attachment(int attachment) {
   }
 }
 
-void LiveInput::Apply(RemoteInput& remote) {
+void LiveInput::Apply(RemoteInput& remote, uint64_t frame) {
   if (!isConnected_) {
     remote.connected = true;
     isConnected_ = true;
   }
-  if (rollPerFrame_ != 0.0f) {
+  const bool isNewFrame = !hasStepped_ || frame != lastStepFrame_;
+  hasStepped_ = true;
+  lastStepFrame_ = frame;
+  if (isNewFrame && rollPerFrame_ != 0.0f) {
     roll_ = std::clamp(roll_ + rollPerFrame_, -180.0f, 180.0f);
     hasRolled_ = true;
   }
-  if (aimX_ != 0.0f || aimY_ != 0.0f) {
+  if (isNewFrame && (aimX_ != 0.0f || aimY_ != 0.0f)) {
     pointerX_ = std::clamp(pointerX_ + aimX_ * kPadAimSpeed, 0.0f, 639.0f);
     pointerY_ = std::clamp(pointerY_ + aimY_ * kPadAimSpeed, -37.0f, 510.0f);
     hasPointerMoved_ = true;

@@ -45,8 +45,10 @@ public:
   void PowerPress() { ++powerPresses_; }
 
   // Writes what changed into the remote (and connects it at the first scan),
-  // then starts the next gathering.
-  void Apply(RemoteInput& remote);
+  // then starts the next gathering. `frame` is the frame being made: a frame may
+  // scan more than once (the home menu opens and closes within one), and what
+  // moves a step each frame (a held roll key, the aiming stick) moves once.
+  void Apply(RemoteInput& remote, uint64_t frame);
 
 private:
   void Press(uint32_t& held, uint32_t bits) {
@@ -77,6 +79,8 @@ private:
   int attachment_ = 0;
   bool hasAttachmentChanged_ = false;
   bool isConnected_ = false;
+  bool hasStepped_ = false;
+  uint64_t lastStepFrame_ = 0;
   int powerPresses_ = 0;
 };
 

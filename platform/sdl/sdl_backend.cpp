@@ -505,14 +505,14 @@ void WindowBackend::PumpEvents() {
   }
 }
 
-void WindowBackend::PollInput(uint64_t /*frame*/) {
+void WindowBackend::PollInput(uint64_t frame) {
   PumpEvents();
   FollowGeometry();
   input_.Attachment(AttachmentNow());
   for (; powerPresses_ > 0; --powerPresses_) {
     input_.PowerPress();
   }
-  input_.Apply(Input().remote[0]);
+  input_.Apply(Input().remote[0], frame);
 }
 
 void WindowBackend::Present(const uint8_t* rgba, int width, int height, uint64_t frame) {

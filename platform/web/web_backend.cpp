@@ -174,10 +174,10 @@ void WebBackend::ReadPad() {
   input_.SetPad(axes, buttons, AttachmentNow() == WPAD_EXP_CLASSIC);
 }
 
-void WebBackend::PollInput(uint64_t /*frame*/) {
+void WebBackend::PollInput(uint64_t frame) {
   ReadPad();
   input_.Attachment(AttachmentNow());
-  input_.Apply(Input().remote[0]);
+  input_.Apply(Input().remote[0], frame);
 }
 
 void WebBackend::Present(const uint8_t* rgba, int width, int height, uint64_t /*frame*/) {

@@ -58,7 +58,7 @@ public:
   void Attachment(int attachment) { live_.Attachment(attachment); }
   void PowerPress() { live_.PowerPress(); }
   // Merges what the player changed into the remote (see live_input.h).
-  void Apply(RemoteInput& remote) { live_.Apply(remote); }
+  void Apply(RemoteInput& remote, uint64_t frame) { live_.Apply(remote, frame); }
 
 private:
   input::LiveInput live_;

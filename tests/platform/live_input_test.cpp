@@ -7,6 +7,9 @@
 
 namespace {
 
+// Every scan a frame of its own, unless a test says otherwise.
+uint64_t frame = 0;
+
 using host::RemoteInput;
 using host::input::Key;
 using host::input::LiveInput;
@@ -17,7 +20,7 @@ using host::input::LiveInput;
 TEST(LiveInput, AScriptsStateStaysUntilThePlayerChangesIt) {
   LiveInput live;
   RemoteInput remote;
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_TRUE(remote.connected);
   EXPECT_EQ(remote.x, 320.0f);
 
@@ -42,20 +45,20 @@ TEST(LiveInput, AScriptsStateStaysUntilThePlayerChangesIt) {
   for (const auto& step : steps) {
     step.script(remote);
     step.player(live); // nothing that touches the same thing
-    live.Apply(remote);
-    live.Apply(remote);
+    live.Apply(remote, ++frame);
+    live.Apply(remote, ++frame);
     EXPECT_TRUE(step.holds(remote)) << step.what;
   }
   // Now the player: a new attachment, a click, a move.
   live.Attachment(WPAD_EXP_NUNCHUK);
   live.Mouse(host::input::MouseButton::Left, true);
   live.Pointer({100.0f, 50.0f});
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_EQ(remote.attachment, WPAD_EXP_NUNCHUK);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A | WPAD_BUTTON_B));
   EXPECT_EQ(remote.x, 100.0f);
   live.Mouse(host::input::MouseButton::Left, false);
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A)) << "the player's release took the script's A";
 }
 
@@ -65,24 +68,24 @@ TEST(LiveInput, KeysTapsRepeatsRollAndPower) {
   // Down and up between two scans: held for the one scan that follows.
   live.Key(Key::Escape, false, true, false);
   live.Key(Key::Escape, false, false, false);
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_HOME));
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, 0u);
   // A repeat of a key let go does not press it again.
   live.Key(Key::Space, false, true, true);
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, 0u);
   // Q held turns the remote a little at every scan, until it is let go.
   EXPECT_EQ(live.Key(Key::Q, false, true, false).action, host::input::HostAction::RollLeft);
-  live.Apply(remote);
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
+  live.Apply(remote, ++frame);
   EXPECT_FLOAT_EQ(remote.roll, -8.0f);
   live.Key(Key::Q, false, false, false);
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_FLOAT_EQ(remote.roll, -8.0f);
   live.Wheel(1);
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_FLOAT_EQ(remote.roll, 2.0f);
   // The host's own keys hold no button.
   EXPECT_EQ(live.Key(Key::M, false, true, false).buttons, 0u);
@@ -90,11 +93,30 @@ TEST(LiveInput, KeysTapsRepeatsRollAndPower) {
   // Each power press reaches the remote once.
   live.PowerPress();
   live.PowerPress();
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_EQ(remote.powerPresses, 2);
   remote.powerPresses = 0;
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_EQ(remote.powerPresses, 0);
+}
+
+// The home menu scans again within the frame that opens or closes it: what moves
+// a step a frame moves once in it, while presses and releases still count.
+TEST(LiveInput, ASecondScanInTheSameFrameStepsNothing) {
+  LiveInput live;
+  RemoteInput remote;
+  live.Key(Key::E, false, true, false);
+  live.Sticks(0.0f, 0.0f, 1.0f, 0.0f); // aiming right at full speed
+  live.Apply(remote, 7);
+  const float x = remote.x;
+  live.Mouse(host::input::MouseButton::Left, true);
+  live.Apply(remote, 7);
+  EXPECT_FLOAT_EQ(remote.roll, 4.0f);
+  EXPECT_FLOAT_EQ(remote.x, x);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_B));
+  live.Apply(remote, 8);
+  EXPECT_FLOAT_EQ(remote.roll, 8.0f);
+  EXPECT_GT(remote.x, x);
 }
 
 // The pad's trigger is B; losing the pad lets go of everything it held.
@@ -104,11 +126,11 @@ TEST(LiveInput, ThePadsTriggerAndLosingThePad) {
   live.Trigger(0.9f);
   live.Pad(host::input::PadButton::Start, true, false);
   live.Sticks(1.0f, 0.0f, 0.0f, 0.0f);
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_B | WPAD_BUTTON_HOME));
   EXPECT_FLOAT_EQ(remote.stickAngle, 90.0f);
   live.LosePad();
-  live.Apply(remote);
+  live.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, 0u);
   EXPECT_EQ(remote.stickMagnitude, 0.0f);
 }

@@ -15,6 +15,9 @@ extern "C" void __real_srand(unsigned seed);
 
 namespace {
 
+// Every scan a frame of its own, unless a test says otherwise.
+uint64_t frame = 0;
+
 // The game's whole game depends on rand(): the supplied generator must give the
 // native C library's numbers for any seed, including 0 and ones past 2^31.
 TEST(WebRandom, MatchesTheNativeCLibrary) {
@@ -118,7 +121,7 @@ TEST(WebKeys, EveryKeyOfTheSharedTableWorks) {
     host::RemoteInput remote;
     const host::input::KeyMeaning meaning = input.Key(it->name, it->code, true, false);
     EXPECT_EQ(meaning, binding.meaning) << it->name;
-    input.Apply(remote);
+    input.Apply(remote, ++frame);
     EXPECT_EQ(remote.held, binding.meaning.buttons) << it->name;
     const bool isPagesOrBrowsers = binding.meaning.action == host::input::HostAction::Fullscreen ||
                                    binding.meaning.action == host::input::HostAction::Screenshot;
@@ -133,13 +136,13 @@ TEST(WebInput, AQuickClickBetweenTwoScansStillCountsOnce) {
   host::RemoteInput remote;
   input.MouseButton(0, true);
   input.MouseButton(0, false);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_B));
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, 0u);
   // Right is A, as in the window; a held key repeats nothing.
   input.MouseButton(2, true);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A));
   EXPECT_FALSE(host::web::IsTheGames(input.Key("Shift", "ShiftLeft", true, false)));
 }
@@ -149,12 +152,12 @@ TEST(WebInput, PointerMapsThePictureAndIgnoresTheBands) {
   host::RemoteInput remote;
   // A 1280 x 960 picture: its centre is the middle of the game's drawing area.
   input.Pointer(640, 480, 1280, 960);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_NEAR(remote.x, 319.75f, 0.5f);
   EXPECT_NEAR(remote.y, 236.5f, 0.6f);
   input.Pointer(-5, 100, 1280, 960); // beside the picture
   input.Pointer(100, 960, 1280, 960);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_NEAR(remote.x, 319.75f, 0.5f);
 }
 
@@ -164,11 +167,11 @@ TEST(WebInput, OnScreenControlsAndTouchUseTheScriptsNames) {
   EXPECT_TRUE(input.Control("HOME", true));
   EXPECT_TRUE(input.Control("B", true));
   EXPECT_FALSE(input.Control("NOSUCH", true));
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_HOME | WPAD_BUTTON_B));
   input.Control("HOME", false);
   input.Control("B", false);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, 0u);
 }
 
@@ -180,7 +183,7 @@ TEST(WebInput, StandardGamepadUsesTheSharedPadTable) {
   buttons[7] = 1;  // right trigger: B
   buttons[12] = 1; // D-pad up
   input.SetPad(axes, buttons, false);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_B | WPAD_BUTTON_UP));
   EXPECT_GT(remote.x, 320.0f);
   for (int i = 0; i < host::web::kPadButtons; ++i) {
@@ -194,11 +197,11 @@ TEST(WebInput, StandardGamepadUsesTheSharedPadTable) {
     float still[host::web::kPadAxes] = {};
     one.SetPad(still, only, true);
     host::RemoteInput r;
-    one.Apply(r);
+    one.Apply(r, ++frame);
     EXPECT_EQ(r.held, host::input::ButtonsForPad(*b, true)) << "standard button " << i;
   }
   input.LosePad();
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, 0u);
 }
 
@@ -210,22 +213,22 @@ namespace {
 TEST(WebInput, LeavesAloneWhatThePlayerDidNotTouch) {
   host::web::InputGatherer input;
   host::RemoteInput remote;
-  input.Apply(remote); // the first scan sets the start state
-  remote.x = 100.0f;   // a script's point, roll and press
+  input.Apply(remote, ++frame); // the first scan sets the start state
+  remote.x = 100.0f;            // a script's point, roll and press
   remote.roll = 30.0f;
   remote.held = WPAD_BUTTON_A;
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.x, 100.0f);
   EXPECT_EQ(remote.roll, 30.0f);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A));
   // Once the player moves or presses, the player's input counts.
   input.Pointer(0, 0, 640, 480);
   input.MouseButton(0, true);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_LT(remote.x, 1.0f);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A | WPAD_BUTTON_B));
   input.MouseButton(0, false);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A));
 }
 

@@ -62,8 +62,10 @@ protected:
     backend_.reset();
   }
 
-  // One remote scan, as the game makes at the top of a frame.
+  // One remote scan, as the game makes at the top of a frame: a frame of its own
+  // (the stick aims a step a frame, not a step a scan).
   void Scan() {
+    host::ContinueFrameCount(host::FramesPresented() + 1);
     WPAD_ScanPads();
     ++frame_;
   }
