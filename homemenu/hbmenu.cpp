@@ -288,4 +288,12 @@ void homemenu(wsp::GameWindow* gwd) {
   for (int channel = WPAD_CHAN_0; channel < kRemotes; ++channel) {
     WPAD_Rumble(channel, 0);
   }
+  // The caller reads the buttons of the scan it made before opening the page, or
+  // of ours if it reads again: the press that closed the page (A or B on the
+  // banner, HOME) would count once more there, as a shot or a fresh HOME. One
+  // more scan makes it an old press, so the game sees that button again only
+  // once it is released and pressed anew. The scan belongs to the same frame
+  // (a script or a test adds nothing new there); only a live press made in the
+  // instant between the two scans would go unseen.
+  WPAD_ScanPads();
 }

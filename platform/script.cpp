@@ -403,7 +403,7 @@ ParsedScript ParseScript(std::string_view text, std::string_view name) {
   return result;
 }
 
-ParsedScript LoadScript(const std::string& path) {
+ParsedScript LoadScript(const std::string& path, std::string* keptText) {
   ParsedScript result;
   FILE* file = __real_fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -440,7 +440,11 @@ ParsedScript LoadScript(const std::string& path) {
     result.error = tooLarge;
     return result;
   }
-  return ParseScript(text, path);
+  result = ParseScript(text, path);
+  if (keptText != nullptr && result.IsValid()) {
+    *keptText = std::move(text);
+  }
+  return result;
 }
 
 ScriptPlayer::ScriptPlayer(Script script) : script_(std::move(script)) {}

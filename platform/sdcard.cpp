@@ -6,10 +6,12 @@
 // touch the card folder.
 //
 // A path is resolved by its text: "." and ".." are folded, and a path whose ".."
-// would climb above the card's root is refused (EACCES). Symbolic links inside
-// the card folder are followed for reading as the host does; nothing is ever
-// written through one: a write reaches its folder one name at a time from the
-// card's root, never through a link, and works there by name.
+// would climb above the card's root is refused (EACCES). Reads and writes alike
+// reach a file's folder one name at a time from the card's root and never
+// through a link: a folder that is a symbolic link (it may lead anywhere, and
+// be changed to lead elsewhere at any moment) is neither read nor written, and
+// one line on stderr says so. A file that is a link is read through, as the host
+// does, and a save replaces the link itself, never what it leads to.
 //
 // What a PC needs that the console's card never did, because other programs and
 // a second copy of the game share the folder:
@@ -17,11 +19,15 @@
 //   name (a FIFO, a device, a folder) reads as missing and cannot be written.
 // - An open for writing from scratch ("w...") writes a fresh side file, created
 //   exclusively beside the target; its fclose syncs it, renames it over the
-//   target and syncs the folder. From that open to that fclose the target's card
-//   lock is held (flock on "<name>.lock" beside it), so a copy of the game that
+//   target and syncs the folder. From that open to that fclose the card lock is
+//   held (flock on the target's folder itself: no lock file that another user,
+//   or root, could own, and nothing left behind), so a copy of the game that
 //   opens for writing, reads the file back, merges and writes, never loses what
 //   another copy filed. A failed write, a failed sync or a failed rename leaves
-//   the old file as it was. Side files left by a crash are removed once old.
+//   the old file as it was. Side files left by a crash are removed once old. The
+//   new file keeps the old one's permissions (and owner, where that may be
+//   given), and a file nobody may write (no write permission at all) is the
+//   player's wish: it is not replaced, and one line says so.
 // - A file that exists but cannot be read is never written over during the run;
 //   one line on stderr says so. So does one line for each file a save failed.
 // Relative paths and other devices' paths are left alone; "sd:" paths before the
@@ -65,12 +71,23 @@ constexpr std::string_view kDataFolder = "apps/Plinkhaven/data/";
 // A side file is "<target>.save-" and six letters or digits.
 constexpr std::string_view kSideTag = ".save-";
 constexpr size_t kSideLetters = 6;
-constexpr std::string_view kLockSuffix = ".lock";
 // A save takes milliseconds; a side file this old was left by a crash.
 constexpr std::chrono::seconds kLeftoverAge{600};
-// How long a save waits for another copy of the game to finish its own.
-constexpr std::chrono::milliseconds kLockWait{3000};
-constexpr std::chrono::milliseconds kLockPoll{5};
+// How long a save waits for other copies of the game to finish theirs. A save
+// holds the lock across two fsyncs; where each fsync takes a second (a slow SD
+// card, or one busy with other writes), a save holds it about two seconds, so
+// this lets a dozen copies save at once before one gives up waiting.
+constexpr std::chrono::milliseconds kLockWait{30000};
+constexpr std::chrono::milliseconds kLockFirstPoll{2};
+constexpr std::chrono::milliseconds kLockLongestPoll{100};
+
+// A card lock this program holds: one flock on a folder, shared by its saves there.
+struct HeldLock {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int fd = -1;
+  int users = 0;
+};
 
 struct Card {
   std::string folder;
@@ -83,6 +100,11 @@ struct Card {
   std::set<std::string> failedSaves;
   uint64_t changes = 0;
   host::CardSharing sharing;
+  std::vector<HeldLock> locks;
+  // Card folders that are links, already reported.
+  std::set<std::string> linkedFolders;
+  bool isLockTroubleNoted = false;
+  std::chrono::milliseconds lockWait = kLockWait;
 };
 
 Card card;
@@ -136,6 +158,8 @@ std::optional<std::string> ShippedCopy(const std::string& inside) {
   return IsRegularFile(shipped) ? std::optional<std::string>(std::move(shipped)) : std::nullopt;
 }
 
+bool IsRegularOnCard(const std::string& inside);
+
 enum class Where { AsGiven, OnCard, Shipped, NoCard, Refused };
 
 struct Resolved {
@@ -167,7 +191,7 @@ Resolved Resolve(const char* path, bool isForWriting) {
     return {Where::Refused, {}, {}};
   }
   std::string onCard = card.folder + "/" + *inside;
-  if (!isForWriting && !IsRegularFile(onCard)) {
+  if (!isForWriting && !IsRegularOnCard(*inside)) {
     if (std::optional<std::string> shipped = ShippedCopy(*inside)) {
       return {Where::Shipped, std::move(*shipped), {}};
     }
@@ -233,8 +257,9 @@ void NoteUnreadable(const std::string& path, int error) {
 // Says once for each file that saving it failed; the old file stays as it was.
 void NoteFailedSave(const std::string& target, int error) {
   if (!card.unreadable.contains(target) && card.failedSaves.insert(target).second) {
+    // ELOOP here is always a folder that is a link, already named on its own line.
     std::fprintf(stderr, "plinkhaven: cannot save %s (%s); the card keeps the file it had\n", target.c_str(),
-                 std::strerror(error));
+                 error == ELOOP ? "a folder on its way is a symbolic link" : std::strerror(error));
   }
 }
 
@@ -243,21 +268,55 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Says once for each card folder that is a symbolic link that nothing is read or saved through it.
+void NoteLinkedFolder(const std::string& path) {
+  if (card.linkedFolders.insert(path).second) {
+    std::fprintf(stderr,
+                 "plinkhaven: %s is a symbolic link; the game reads and saves only through real folders on the card, "
+                 "so nothing in it is used (make it a folder)\n",
+                 path.c_str());
+  }
+}
+
 // The folder of the card path `inside`, reached from the card's root one name at
-// a time without following a link: a descriptor, or -1 with errno (ELOOP or
-// ENOTDIR where a link or a file stands for a folder). The root itself is the
-// player's choice and may be a link.
+// a time without following a link: a descriptor, or -1 with errno (ELOOP where a
+// link stands for a folder, said once on stderr; ENOTDIR where a file does). The
+// root itself is the player's choice and may be a link.
 int OpenCardFolderOf(const std::string& inside) {
   int folder = open(card.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string_view rest = inside;
+  std::string walked = card.folder;
   for (size_t slash = rest.find('/'); folder >= 0 && slash != std::string_view::npos; slash = rest.find('/')) {
     const std::string name(rest.substr(0, slash));
     rest.remove_prefix(slash + 1);
+    walked += "/" + name;
     const int next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      const int error = errno;
+      struct stat info {};
+      if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+        NoteLinkedFolder(walked);
+        errno = ELOOP;
+      } else {
+        errno = error;
+      }
+    }
     CloseKeepingErrno(folder);
     folder = next;
   }
   return folder;
+}
+
+// Whether the card path `inside` is a regular file (or a link to one) in a folder reached without links.
+bool IsRegularOnCard(const std::string& inside) {
+  const int folder = OpenCardFolderOf(inside);
+  if (folder < 0) {
+    return false;
+  }
+  struct stat info {};
+  const bool isRegular = fstatat(folder, NameOf(inside).c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+  close(folder);
+  return isRegular;
 }
 
 std::string RandomLetters(size_t count) {
@@ -319,36 +378,92 @@ void RemoveOldSideFiles(int folder, const std::string& name) {
   closedir(dir);
 }
 
-// The card lock of `target` (in `folder`): a descriptor holding flock on "<target>.lock", or
-// -1 when the lock cannot be had (no lock file possible, or another program
-// holds it past the wait). A save goes on without it: the file is still
-// replaced whole, only a merge with a copy saving at that very moment may miss.
-int LockTarget(int folder, const std::string& target) {
-  const std::string path = target + std::string(kLockSuffix);
-  const int fd = OpenRegularAt(folder, NameOf(path), O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
-  if (fd < 0) {
-    return -1;
+// Says once a run that saves go on without the card lock, and why.
+void NoteLockTrouble(const std::string& folder, const std::string& why) {
+  if (!card.isLockTroubleNoted) {
+    card.isLockTroubleNoted = true;
+    std::fprintf(stderr,
+                 "plinkhaven: %s; saving without the card lock, so a result that another copy of the game saves at "
+                 "the same moment in %s may be lost\n",
+                 why.c_str(), folder.c_str());
   }
-  const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp) {
-      std::fprintf(stderr, "plinkhaven: %s is held by another program; saving without waiting for it\n", path.c_str());
-      close(fd);
-      return -1;
+}
+
+// Takes the card lock of `folder` (the folder of `target`), waiting for other
+// copies of the game. True when it is held; false, said once a run, when it
+// cannot be had (the save goes on: the file is still replaced whole, only a
+// merge with a copy saving at that very moment may miss).
+bool LockFolder(int folder, const std::string& target, HeldLock& key) {
+  const size_t slash = target.rfind('/');
+  const std::string path = slash == std::string::npos ? target : target.substr(0, slash);
+  struct stat info {};
+  if (fstat(folder, &info) != 0) {
+    NoteLockTrouble(path, std::string("cannot look at the folder (") + std::strerror(errno) + ")");
+    return false;
+  }
+  for (HeldLock& held : card.locks) {
+    if (held.device == info.st_dev && held.inode == info.st_ino) {
+      // Another save of this program holds it already.
+      ++held.users;
+      key = held;
+      return true;
     }
-    std::this_thread::sleep_for(kLockPoll);
   }
-  return fd;
+  // A descriptor of its own, so the lock outlives the save's folder descriptor if it must.
+  const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    NoteLockTrouble(path, std::string("cannot open the folder to lock it (") + std::strerror(errno) + ")");
+    return false;
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + card.lockWait;
+  std::chrono::milliseconds poll = kLockFirstPoll;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      NoteLockTrouble(path, std::string("cannot lock the folder (") + std::strerror(errno) + ")");
+      close(fd);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      char waited[32] = {};
+      std::snprintf(waited, sizeof waited, "%g", std::chrono::duration<double>(card.lockWait).count());
+      NoteLockTrouble(path, std::string("another program has held the card lock for over ") + waited + " s");
+      close(fd);
+      return false;
+    }
+    std::this_thread::sleep_for(poll);
+    poll = std::min(poll * 2, kLockLongestPoll);
+  }
+  key = {info.st_dev, info.st_ino, fd, 1};
+  card.locks.push_back(key);
+  return true;
+}
+
+void UnlockFolder(const HeldLock& key) {
+  for (auto held = card.locks.begin(); held != card.locks.end(); ++held) {
+    if (held->device == key.device && held->inode == key.inode) {
+      if (--held->users == 0) {
+        close(held->fd);
+        card.locks.erase(held);
+      }
+      return;
+    }
+  }
+}
+
+// A file nobody may write is the player's wish to keep it as it is (root may write any file, so no access() test).
+bool IsReadOnly(const struct stat& info) {
+  return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 // A card file open for writing. With a side file, the target is replaced at close.
 struct CardFile {
   int fd = -1;
-  int lockFd = -1;
-  bool isClaimed = false; // the card is claimed from the other copies sharing it
-  int folderFd = -1;      // the folder of a replaced target, reached without links
-  std::string side;       // empty: written in place
-  std::string target;     // what the side file replaces
+  std::optional<HeldLock> lock;
+  bool isClaimed = false;         // the card is claimed from the other copies sharing it
+  int folderFd = -1;              // the folder of a replaced target, reached without links
+  std::string side;               // empty: written in place
+  std::string target;             // what the side file replaces
+  std::optional<struct stat> old; // the target replaced, when it was a regular file
   bool hasFailed = false;
   std::optional<uint64_t> writeLimit; // injected failure: bytes allowed in all
   uint64_t written = 0;
@@ -362,9 +477,9 @@ void Unlock(CardFile* file) {
       card.sharing.release();
     }
   }
-  if (file->lockFd >= 0) {
-    close(file->lockFd);
-    file->lockFd = -1;
+  if (file->lock) {
+    UnlockFolder(*file->lock);
+    file->lock.reset();
   }
   if (file->folderFd >= 0) {
     close(file->folderFd);
@@ -430,6 +545,15 @@ int CardClose(void* cookie) {
     // The target turned out unreadable during this save (a read open noted it): keep it.
     error = EACCES;
   }
+  if (!file->side.empty() && error == 0 && file->old) {
+    // The table stays the player's: same owner (where this user may give it) and permissions.
+    if (fchown(file->fd, file->old->st_uid, file->old->st_gid) != 0) {
+      // Only root may give a file away; the file is this user's then, as any new one.
+    }
+    if (fchmod(file->fd, file->old->st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) != 0) {
+      error = errno;
+    }
+  }
   if (!file->side.empty() && error == 0 && fsync(file->fd) != 0) {
     error = errno;
   }
@@ -494,19 +618,33 @@ FILE* OpenReplacing(const Resolved& resolved, const char* mode) {
   }
   const std::string name = NameOf(target);
   struct stat info {};
-  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode) &&
-      !S_ISLNK(info.st_mode)) {
+  const bool exists = fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
     // A folder, a FIFO or a device is not ours to replace.
     close(folder);
     NoteFailedSave(target, S_ISDIR(info.st_mode) ? EISDIR : ENXIO);
     errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
     return nullptr;
   }
+  if (exists && IsReadOnly(info)) {
+    close(folder);
+    if (card.failedSaves.insert(target).second) {
+      std::fprintf(stderr, "plinkhaven: %s is read-only; it is kept as it is and nothing is saved over it\n",
+                   target.c_str());
+    }
+    errno = EACCES;
+    return nullptr;
+  }
   auto* file = new CardFile;
   file->folderFd = folder;
   file->target = target;
+  if (exists && S_ISREG(info.st_mode)) {
+    file->old = info;
+  }
   file->writeLimit = card.failWritesAfter;
-  file->lockFd = LockTarget(folder, target);
+  if (HeldLock key; LockFolder(folder, target, key)) {
+    file->lock = key;
+  }
   if (card.sharing.claim) {
     // Before the game reads the table back, so that it merges what the others saved.
     card.sharing.claim();
@@ -556,9 +694,19 @@ FILE* OpenInPlace(const Resolved& resolved, const char* mode) {
   return WrapCardFile(file, mode);
 }
 
-// Reads: regular files only, never blocking.
+// Reads: regular files only, never blocking; on the card, never through a folder that is a link.
 FILE* OpenForReading(const Resolved& resolved, const char* mode) {
-  const int fd = OpenRegularAt(AT_FDCWD, resolved.path, O_RDONLY);
+  int fd = -1;
+  if (resolved.where == Where::OnCard) {
+    const int folder = OpenCardFolderOf(resolved.inside);
+    if (folder < 0) {
+      return nullptr; // a missing folder, or a link said already: the file is not there to read
+    }
+    fd = OpenRegularAt(folder, NameOf(resolved.inside), O_RDONLY);
+    CloseKeepingErrno(folder);
+  } else {
+    fd = OpenRegularAt(AT_FDCWD, resolved.path, O_RDONLY);
+  }
   if (fd < 0) {
     if (resolved.where == Where::OnCard && errno != ENOENT && errno != ENOTDIR && errno != EISDIR && errno != ENXIO) {
       NoteUnreadable(resolved.path, errno);
@@ -583,6 +731,8 @@ void SetCardFolder(const std::string& folder) {
   }
   card.unreadable.clear();
   card.failedSaves.clear();
+  card.linkedFolders.clear();
+  card.isLockTroubleNoted = false;
 }
 
 void SetShippedDataFolder(const std::string& shipped) {
@@ -601,6 +751,8 @@ void UnmountCard() {
   card.isMounted = false;
   card.unreadable.clear();
   card.failedSaves.clear();
+  card.linkedFolders.clear();
+  card.isLockTroubleNoted = false;
 }
 
 void SetFailWritesAfter(uint64_t bytes) {
@@ -609,6 +761,10 @@ void SetFailWritesAfter(uint64_t bytes) {
 
 void ClearWriteFailures() {
   card.failWritesAfter.reset();
+}
+
+void SetCardLockWait(std::chrono::milliseconds wait) {
+  card.lockWait = wait;
 }
 
 uint64_t CardChanges() {

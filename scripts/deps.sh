@@ -10,7 +10,7 @@ plinkhaven_game_packages="build-essential cmake pkg-config libpng-dev zlib1g-dev
 # cpack needs for the .deb (file, dpkg-shlibdeps) and Debian's checkers of it
 # (lintian; hardening-check from devscripts), and a compiler cache.
 plinkhaven_test_packages="libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool xauth x11-apps \
-x11-utils openbox valgrind python3 desktop-file-utils appstream groff-base file dpkg-dev lintian devscripts ccache"
+x11-utils openbox valgrind python3 desktop-file-utils appstream groff-base file dpkg-dev lintian devscripts ccache strace"
 
 # Only for redrawing the pictures with data/art/generate.py (the PNGs are
 # committed, so no build needs them): plinkhaven_install $plinkhaven_art_packages

@@ -1,41 +1,83 @@
-// The browser version's budgets, measured in Debian's chromium (headless) against
-// the built site served from this machine:
+// The browser version's figures, measured in Debian's chromium (headless) against
+// the built site served from this machine, in one run:
 //   - the whole download, gzip-compressed as a web server would send it;
-//   - the first frame on screen after navigation (the first picture, and the
-//     first picture of the menu), median of several fresh loads;
-//   - the game's own work per frame in Chromium's WebAssembly (median), with the
-//     native figure of the same seeded game beside it (bench/web/frame_work).
+//   - the first frame on screen after navigation, median of fresh loads;
+//   - the game's own work per frame in WebAssembly and natively (bench/web/frame_work)
+//     on the same seeded game, and their ratio;
+//   - frame rates with the CPU throttled 4x (the usual stand-in for a cheap phone) in a
+//     target mode, the alley and the space mode, on a 1024x768 page at device pixel
+//     ratio 1 and 2 and on an 844x390 phone page at ratio 3, each with where a
+//     frame's time went: the game's work, Asyncify's unwinding and rewinding, the
+//     picture's hand-over to the canvas, the canvas's drawing and the browser's own
+//     work (from the DevTools protocol's sampling profiler and the page's clocks).
+// The machine's load average stands beside every figure: other work on the machine
+// makes them worse, never better.
 //
 //   node bench/web/web_bench.js [SITE] [NATIVE frame_work program]
-// (scripts/web --build-only and a native build first; tests/web/ holds the npm tools.)
+//   node bench/web/web_bench.js --only=rates    (or download, first, work, rates; comma-separated)
+// Needs scripts/web --build-only, a native build of frame_work and tests/web's npm tools.
 'use strict';
 
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
 
 const root = path.resolve(__dirname, '..', '..');
 const h = require(path.join(root, 'tests', 'web', 'harness.js'));
-const site = process.argv[2] || path.join(root, 'build-web', 'site');
-const frameWork = process.argv[3] || path.join(root, 'build', 'bench', 'web', 'frame_work');
-const script = path.join(root, 'tests', 'web', 'data', 'same_game.script');
+const options = process.argv.slice(2).filter((a) => a.startsWith('--'));
+const positional = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const site = positional[0] || path.join(root, 'build-web', 'site');
+const frameWork = positional[1] || path.join(root, 'build', 'bench', 'web', 'frame_work');
+const onlyOption = options.find((o) => o.startsWith('--only='));
+const parts = new Set(onlyOption ? onlyOption.slice('--only='.length).split(',') : ['download', 'first', 'work', 'rates']);
+for (const part of parts) {
+  if (!['download', 'first', 'work', 'rates'].includes(part)) {
+    console.error(`web_bench: unknown part '${part}' (download, first, work, rates)`);
+    process.exit(2);
+  }
+}
+
+const sameGame = path.join(root, 'tests', 'web', 'data', 'same_game.script');
 const kSeed = 1234;
 const kFrames = 900;
 const kLoads = 5;
+const kThrottle = 4;
+const kRateSeconds = 5;
+const kProfileSeconds = 3;
+
+const pages = [
+  { name: '1024x768 ratio 1', options: { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 1 } },
+  { name: '1024x768 ratio 2', options: { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2 } },
+  {
+    name: 'phone 844x390 ratio 3',
+    options: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  },
+];
+const modes = ['targets', 'alley', 'space'];
 
 const median = (values) => {
+  if (values.length === 0) return NaN;
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 };
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+};
+const mean = (values) => (values.length ? values.reduce((a, b) => a + b, 0) / values.length : NaN);
+const load = () => `[load ${os.loadavg().map((v) => v.toFixed(2)).join(' ')}]`;
 
-async function main() {
-  // Download: every file of the site, gzip at the level servers use by default.
+function printDownload() {
+  // Every file of the site, gzip at the level servers use by default.
   let raw = 0;
   let gzipped = 0;
   const lines = [];
   for (const name of fs.readdirSync(site).sort()) {
-    const bytes = fs.readFileSync(path.join(site, name));
+    const file = path.join(site, name);
+    if (!fs.statSync(file).isFile()) continue;
+    const bytes = fs.readFileSync(file);
     const packed = zlib.gzipSync(bytes, { level: 6 }).length;
     raw += bytes.length;
     gzipped += packed;
@@ -44,55 +86,186 @@ async function main() {
   console.log('download:');
   console.log(lines.join('\n'));
   console.log(`  total ${(raw / 1e6).toFixed(2)} MB, gzip ${(gzipped / 1e6).toFixed(2)} MB (budget 3 MB)`);
+}
 
-  const extra = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'plinkhaven-bench-'));
-  fs.copyFileSync(script, path.join(extra, 'bench.script'));
-  const { server, url } = await h.serve(site, extra);
-  try {
-    const firsts = [];
-    const menus = [];
-    for (let i = 0; i < kLoads; ++i) {
-      const browser = await h.launch(); // a fresh profile: nothing cached
-      try {
-        const page = await browser.context.newPage();
-        await page.goto(url + '?seed=4');
-        await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.framesShown >= 1, null, { polling: 'raf' });
-        // The menu's first picture: the first one that is not black.
-        await page.waitForFunction(() => window.plinkhaven.picture().some((v, i) => i % 4 !== 3 && v > 0), null,
-          { polling: 'raf' });
-        const menuAt = await page.evaluate(() => performance.now());
-        const first = await page.evaluate(() => performance.getEntriesByName('plinkhaven-first-frame')[0].startTime);
-        firsts.push(first);
-        menus.push(menuAt);
-      } finally {
-        await browser.close();
-      }
-    }
-    console.log(`first frame after navigation: median ${median(firsts).toFixed(0)} ms ` +
-      `(the menu's first picture: ${median(menus).toFixed(0)} ms; budget 1500 ms) over ${kLoads} fresh loads: ` +
-      firsts.map((v) => v.toFixed(0)).join(' '));
-
-    const browser = await h.launch();
+async function measureFirstFrame(url) {
+  const firsts = [];
+  const menus = [];
+  for (let i = 0; i < kLoads; ++i) {
+    const browser = await h.launch(); // a fresh profile: nothing cached
     try {
       const page = await browser.context.newPage();
-      await page.goto(url + `?seed=${kSeed}&frames=${kFrames}&script=extra/bench.script`);
-      await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 300000 });
-      const work = await page.evaluate(() => window.plinkhaven.frameWork());
-      const sorted = [...work].sort((a, b) => a - b);
-      console.log(`wasm frame work: median ${median(work).toFixed(3)} ms, 90th percentile ` +
-        `${sorted[Math.floor(sorted.length * 0.9)].toFixed(3)} ms over ${work.length} frames (budget 2 ms)`);
+      await page.goto(url + '?seed=4');
+      await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.framesShown >= 1, null, { polling: 'raf' });
+      // The menu's first picture: the first one that is not black.
+      await page.waitForFunction(() => window.plinkhaven.picture().some((v, i) => i % 4 !== 3 && v > 0), null,
+        { polling: 'raf' });
+      menus.push(await page.evaluate(() => performance.now()));
+      firsts.push(await page.evaluate(() => performance.getEntriesByName('plinkhaven-first-frame')[0].startTime));
     } finally {
       await browser.close();
     }
+  }
+  console.log(`first frame after navigation: median ${median(firsts).toFixed(0)} ms ` +
+    `(the menu's first picture: ${median(menus).toFixed(0)} ms) over ${kLoads} fresh loads: ` +
+    `${firsts.map((v) => v.toFixed(0)).join(' ')} ${load()}`);
+}
+
+async function measureFrameWork(url) {
+  let wasm = NaN;
+  const browser = await h.launch();
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(url + `?seed=${kSeed}&frames=${kFrames}&script=extra/same_game.script`);
+    await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 300000 });
+    const work = (await page.evaluate(() => window.plinkhaven.frameTimes())).work;
+    wasm = median(work);
+    console.log(`wasm frame work:   median ${wasm.toFixed(3)} ms, 90th percentile ` +
+      `${percentile(work, 0.9).toFixed(3)} ms over ${work.length} frames ${load()}`);
+  } finally {
+    await browser.close();
+  }
+  if (!fs.existsSync(frameWork)) {
+    console.log(`(no native figure: build ${frameWork})`);
+    return;
+  }
+  const text = execFileSync(frameWork, [sameGame, String(kSeed), String(kFrames)]).toString();
+  const native = Number(/median ([0-9.]+) ms/.exec(text)[1]);
+  console.log(`${text.trimEnd()} ${load()}`);
+  console.log(`wasm / native frame work: ${(wasm / native).toFixed(2)}x (budget 1.5x)`);
+}
+
+// Where the sampled time went, by the innermost frame that tells: the canvas's
+// drawing and the picture's hand-over by the page's functions on the stack,
+// Asyncify by its runtime functions and the module's asyncify_* exports, the game
+// by WebAssembly code, the browser's own work (layout, painting, compositing,
+// garbage collection) by the profiler's pseudo-functions.
+const kAsyncifyFunctions = new Set([
+  'handleSleep', 'handleAsync', 'doRewind', 'maybeStopUnwind', 'allocateData', 'setDataHeader', 'setDataRewindFunc',
+  'getDataRewindFunc', 'getCallStackId', 'whenDone', 'runAndAbortIfError', '__asyncjs__web_wait', 'wakeUp',
+]);
+function splitProfile(profile) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  const categoryOf = new Map();
+  const classify = (id) => {
+    if (categoryOf.has(id)) return categoryOf.get(id);
+    const leaf = byId.get(id).callFrame;
+    let category = null;
+    if (leaf.functionName === '(idle)') category = 'idle';
+    else if (leaf.functionName === '(garbage collector)') category = 'gc';
+    else if (leaf.functionName === '(program)') category = 'browser';
+    else if (leaf.functionName === '(root)') category = 'browser';
+    for (let at = id; category === null && at !== undefined; at = parent.get(at)) {
+      const name = byId.get(at).callFrame.functionName;
+      if (name === 'drawScreen') category = 'drawing';
+      else if (name === 'showPicture') category = 'handOver';
+    }
+    if (category === null) {
+      const isWasm = leaf.url.startsWith('wasm://') || /\.wasm$/.test(leaf.url);
+      if (kAsyncifyFunctions.has(leaf.functionName) || /asyncify_/.test(leaf.functionName)) category = 'asyncify';
+      else if (isWasm) category = 'game';
+      else category = 'page';
+    }
+    categoryOf.set(id, category);
+    return category;
+  };
+  const totals = { game: 0, asyncify: 0, handOver: 0, drawing: 0, browser: 0, gc: 0, page: 0, idle: 0 };
+  const wasmSelf = new Map();
+  for (let i = 0; i < profile.samples.length; ++i) {
+    const ms = (profile.timeDeltas[i + 1] ?? 0) / 1000;
+    const id = profile.samples[i];
+    totals[classify(id)] += ms;
+    const frame = byId.get(id).callFrame;
+    if (classify(id) === 'game') wasmSelf.set(frame.functionName, (wasmSelf.get(frame.functionName) || 0) + ms);
+  }
+  const top = [...wasmSelf.entries()].sort((a, b) => b[1] - a[1]).slice(0, 5);
+  return { totals, top };
+}
+
+async function measureRate(context, url, mode) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url + `?seed=${kSeed}&script=extra/${mode}.script`);
+  // The game of that mode is running by then (the script starts it by frame 10).
+  await h.waitFrames(page, 90, 120000);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: kThrottle });
+  await page.waitForTimeout(1000);
+  const counts = () => page.evaluate(() => ({
+    frames: window.plinkhaven.framesShown, at: performance.now(), times: window.plinkhaven.frameTimes(),
+  }));
+  const before = await counts();
+  await page.waitForTimeout(kRateSeconds * 1000);
+  const after = await counts();
+  const rate = ((after.frames - before.frames) * 1000) / (after.at - before.at);
+  const times = {};
+  const framesIn = after.frames - before.frames;
+  for (const kind in after.times) {
+    const list = after.times[kind];
+    times[kind] = list.slice(Math.max(0, list.length - framesIn));
+  }
+  // A separate window for the profile: sampling slows the page a little.
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  const profiledFrom = await counts();
+  await cdp.send('Profiler.start');
+  await page.waitForTimeout(kProfileSeconds * 1000);
+  const { profile } = await cdp.send('Profiler.stop');
+  const profiledTo = await counts();
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  const framesProfiled = Math.max(1, profiledTo.frames - profiledFrom.frames);
+  const split = splitProfile(profile);
+  const ended = await page.evaluate(() => window.plinkhaven.ended);
+  await page.close();
+  if (errors.length || ended) throw new Error(`the ${mode} game stopped: ${errors.join('; ')}`);
+  return { rate, times, split, framesProfiled };
+}
+
+async function measureRates(url, verbose) {
+  console.log(`frame rates with the CPU throttled ${kThrottle}x (frames a second; a frame's time in ms, ` +
+    'measured by the page: game work / unwind / rewind / hand-over / drawing; ' +
+    'sampled by the profiler: game / asyncify / hand-over / drawing / browser / garbage collection / page / idle):');
+  for (const config of pages) {
+    const browser = await h.launch(config.options);
+    try {
+      for (const mode of modes) {
+        const r = await measureRate(browser.context, url, mode);
+        const m = (kind) => (r.times[kind] ? mean(r.times[kind]).toFixed(2) : '-'); // the page no longer draws
+        const per = (kind) => (r.split.totals[kind] / r.framesProfiled).toFixed(2);
+        console.log(`  ${config.name.padEnd(22)} ${mode.padEnd(8)} ${r.rate.toFixed(1).padStart(5)} fps  ` +
+          `page: ${m('work')} / ${m('unwind')} / ${m('rewind')} / ${m('handOver')} / ${m('drawing')}  ` +
+          `profile: ${per('game')} / ${per('asyncify')} / ${per('handOver')} / ${per('drawing')} / ` +
+          `${per('browser')} / ${per('gc')} / ${per('page')} / ${per('idle')} ${load()}`);
+        if (verbose) {
+          console.log('      busiest WebAssembly functions (ms a frame): ' +
+            r.split.top.map(([name, ms]) => `${name || '?'} ${(ms / r.framesProfiled).toFixed(2)}`).join(', '));
+        }
+      }
+    } finally {
+      await browser.close();
+    }
+  }
+}
+
+async function main() {
+  console.log(`load average at the start ${load()}, ${os.cpus().length} CPU cores`);
+  if (parts.has('download')) printDownload();
+  const extra = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-bench-'));
+  fs.copyFileSync(sameGame, path.join(extra, 'same_game.script'));
+  for (const mode of modes) fs.copyFileSync(path.join(__dirname, 'data', `${mode}.script`), path.join(extra, `${mode}.script`));
+  const { server, url } = await h.serve(site, extra);
+  try {
+    if (parts.has('first')) await measureFirstFrame(url);
+    if (parts.has('work')) await measureFrameWork(url);
+    if (parts.has('rates')) await measureRates(url, options.includes('--verbose'));
   } finally {
     server.close();
     fs.rmSync(extra, { recursive: true, force: true });
   }
-  if (fs.existsSync(frameWork)) {
-    process.stdout.write(execFileSync(frameWork, [script, String(kSeed), String(kFrames)]));
-  } else {
-    console.log(`(no native figure: build ${frameWork})`);
-  }
+  console.log(`load average at the end ${load()}`);
 }
 
 main().catch((error) => {

@@ -13,11 +13,18 @@
 
 #include "../real_stdio.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace host {
@@ -77,25 +84,59 @@ fs::path ShippedDataFolder() {
   return {};
 }
 
+// Opens the recording's file: never blocking (a FIFO nobody reads is an error
+// now, not a hang), only a regular file or a pipe or terminal already open for
+// reading at the other end, and closed when a Reset starts the program anew (the
+// new one opens it again). Null, with the message, when it cannot be used.
+FILE* OpenRecording(const std::string& path, bool isContinued, std::string& error) {
+  const int fd = ::open(
+      path.c_str(), O_WRONLY | O_CREAT | (isContinued ? O_APPEND : O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) {
+    error =
+        "cannot write '" + path + "' (" + (errno == ENXIO ? "a pipe that nothing reads" : std::strerror(errno)) + ")";
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || ::isatty(fd) == 1)) {
+    ::close(fd);
+    error = "'" + path + "' is not a file, a pipe or a terminal";
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) {
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  FILE* out = ::fdopen(fd, isContinued ? "a" : "w");
+  if (out == nullptr) {
+    error = "cannot write '" + path + "' (" + std::strerror(errno) + ")";
+    ::close(fd);
+  }
+  return out;
+}
+
 // Writes every input change that reaches the game as script lines, around another backend.
 class RecordingBackend final : public Backend {
 public:
   // `isContinued`: the file holds the recording of the run before a restart, and this one goes on after it.
-  RecordingBackend(std::unique_ptr<Backend> inner, FILE* out, unsigned seed, bool isContinued)
-      : inner_(std::move(inner)), out_(out) {
+  RecordingBackend(std::unique_ptr<Backend> inner, FILE* out, std::string path, unsigned seed, bool isContinued)
+      : inner_(std::move(inner)), out_(out), path_(std::move(path)) {
     if (!isContinued) {
       // The game is only the same again with the same seed (and the same card).
       std::fprintf(out_, "# recorded by plinkhaven; replay with --headless --seed %u --script <this file>\n", seed);
+      Flush();
     }
   }
   ~RecordingBackend() override { std::fclose(out_); }
   void PollInput(uint64_t frame) override {
     const InputState before = Input();
     inner_->PollInput(frame);
+    if (hasFailed_) {
+      return;
+    }
     for (const std::string& line : DescribeInputChange(frame, before, Input())) {
       std::fprintf(out_, "%s\n", line.c_str());
     }
-    std::fflush(out_);
+    Flush();
   }
   void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override {
     inner_->Present(rgba, width, height, frame);
@@ -104,9 +145,71 @@ public:
   void Rumble(int chan, bool isOn) override { inner_->Rumble(chan, isOn); }
 
 private:
+  // A recording that cannot be written (a full disk, a pipe closed at the other end) is said once; the game goes on.
+  void Flush() {
+    errno = 0;
+    if (std::fflush(out_) != 0 || std::ferror(out_) != 0) {
+      hasFailed_ = true;
+      std::fprintf(stderr, "%s: --record: cannot write '%s' (%s); the recording stops here\n", kProgram, path_.c_str(),
+                   errno != 0 ? std::strerror(errno) : "write error");
+    }
+  }
+
   std::unique_ptr<Backend> inner_;
   FILE* out_ = nullptr;
+  std::string path_;
+  bool hasFailed_ = false;
 };
+
+// Hands a script that came from a pipe (or anything else that cannot be read
+// again) to the program a Reset starts: its text is kept in a memory file left
+// open across the restart, which the new program reads instead. It skips what
+// was played, as it would in the script's own file.
+constexpr const char* kRestartScriptVariable = "PLINKHAVEN_RESTART_SCRIPT";
+
+// The handed-over script of a restarted program (as a path it can open), or empty.
+std::string TakeHandedScript(bool isRestart) {
+  const char* text = std::getenv(kRestartScriptVariable);
+  if (text == nullptr) {
+    return {};
+  }
+  const std::string number = text;
+  if (!isRestart || number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+      number.size() > 9) {
+    unsetenv(kRestartScriptVariable);
+    return {};
+  }
+  // Stays set: the same memory file serves every later restart as well.
+  return "/proc/self/fd/" + number;
+}
+
+void HandOverScript(const std::string& path, const std::string& text) {
+  std::error_code error;
+  if (fs::is_regular_file(path, error)) {
+    return;
+  }
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  // Not closed on exec: the restarted program reads it.
+  const int fd = memfd_create("plinkhaven-script", 0);
+  size_t put = 0;
+  while (fd >= 0 && put < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + put, text.size() - put);
+    if (n <= 0) {
+      break;
+    }
+    put += static_cast<size_t>(n);
+  }
+  if (fd >= 0 && put == text.size()) {
+    setenv(kRestartScriptVariable, std::to_string(fd).c_str(), 1);
+    return;
+  }
+  if (fd >= 0) {
+    ::close(fd);
+  }
+#endif
+  std::fprintf(stderr, "%s: %s cannot be read again, so a Reset in the home menu ends the script there\n", kProgram,
+               path.c_str());
+}
 
 // Plays a script over another backend's live input (a demo in a window): the
 // script's events come after the player's own, and its shots are saved too.
@@ -199,11 +302,16 @@ int RunHost(int argc, char** argv, GameMain game) {
   }
   Script script;
   if (!options.scriptFile.empty()) {
-    ParsedScript loaded = LoadScript(options.scriptFile);
+    const std::string handed = TakeHandedScript(restartFrame.has_value());
+    std::string text;
+    ParsedScript loaded = LoadScript(handed.empty() ? options.scriptFile : handed, &text);
     if (!loaded.IsValid()) {
       return Fail(loaded.error);
     }
     script = std::move(loaded.script);
+    if (handed.empty()) {
+      HandOverScript(options.scriptFile, text);
+    }
   }
   if (std::string error = SetUpCard(options); !error.empty()) {
     return Fail(error);
@@ -213,6 +321,17 @@ int RunHost(int argc, char** argv, GameMain game) {
     if (std::string error; !OpenSoundLog(options.soundLogFile, error, restartFrame.has_value())) {
       return Fail("--sound-log: " + error);
     }
+  }
+  FILE* recording = nullptr;
+  if (!options.recordFile.empty()) {
+    // After a restart the recording goes on in the same file.
+    std::string error;
+    recording = OpenRecording(options.recordFile, restartFrame.has_value(), error);
+    if (recording == nullptr) {
+      return Fail("--record: " + error);
+    }
+    // A pipe closed at the other end is a write error said once, not the end of the game.
+    std::signal(SIGPIPE, SIG_IGN);
   }
   // Before the backend: a window's audio starts at this level.
   SetSoundVolume(options.volume);
@@ -243,12 +362,7 @@ int RunHost(int argc, char** argv, GameMain game) {
   }
   std::vector<char*> arguments(argv, argv + argc);
   std::string seedArgument;
-  if (!options.recordFile.empty()) {
-    // After a restart the recording goes on in the same file.
-    FILE* out = __real_fopen(options.recordFile.c_str(), restartFrame ? "a" : "w");
-    if (out == nullptr) {
-      return Fail("--record: cannot write '" + options.recordFile + "'");
-    }
+  if (recording != nullptr) {
     if (!options.seed) {
       // A recording must replay the same game, so the clock's seed is fixed here
       // and written down, and a restart keeps it as a replay's --seed does.
@@ -256,7 +370,8 @@ int RunHost(int argc, char** argv, GameMain game) {
       seedArgument = "--seed=" + std::to_string(*options.seed);
       arguments.push_back(seedArgument.data());
     }
-    backend = std::make_unique<RecordingBackend>(std::move(backend), out, *options.seed, restartFrame.has_value());
+    backend = std::make_unique<RecordingBackend>(std::move(backend), recording, options.recordFile, *options.seed,
+                                                 restartFrame.has_value());
   }
 
   SetProgramArguments(static_cast<int>(arguments.size()), arguments.data());

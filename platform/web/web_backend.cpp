@@ -8,6 +8,7 @@
 // The page's script (web/plinkhaven.js) owns the DOM: it calls the exported
 // web_* functions below from its event handlers and provides Module.web, which
 // the EM_JS functions use.
+#include "picture_changes.h"
 #include "web_input.h"
 #include "window_map.h"
 
@@ -29,8 +30,9 @@
 #include <vector>
 
 // clang-format off
-EM_JS(void, web_show_picture, (const uint8_t* rgba, int width, int height), {
-  Module.web.showPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// The page's canvas keeps the last picture: only lines first..last changed.
+EM_JS(void, web_show_picture, (const uint8_t* rgba, int width, int height, int first, int last), {
+  Module.web.showPicture(rgba, width, height, first, last);
 });
 // Resolves after `milliseconds`, or once the page is shown again if it is hidden:
 // returns 1 when the game was paused meanwhile.
@@ -43,9 +45,10 @@ EM_JS(int, web_read_pad, (float* axes, int* buttons), {
 EM_JS(void, web_rumble, (int isOn), {
   Module.web.rumble(!!isOn);
 });
-// The game's own work of the frame just made (scan, drawing, text), for the benchmark.
-EM_JS(void, web_note_frame_work, (double milliseconds), {
-  Module.web.noteFrameWork(milliseconds);
+// When the game got its turn of the frame just made and when it handed in the
+// picture (its own work: scan, drawing, text), for the benchmark.
+EM_JS(void, web_note_frame, (double started, double presented), {
+  Module.web.noteFrame(started, presented);
 });
 EM_JS(void, web_card_changed, (), {
   Module.web.cardChanged();
@@ -145,6 +148,7 @@ private:
 
   std::optional<int> attachment_; // none: a Nunchuk while a gamepad is connected
   web::InputGatherer input_;
+  web::PictureChanges pictureChanges_;
   WebVoiceOutput voices_;
   bool hasPad_ = false;
   int powerPresses_ = 0;
@@ -181,13 +185,14 @@ void WebBackend::PollInput(uint64_t /*frame*/) {
 void WebBackend::Present(const uint8_t* rgba, int width, int height, uint64_t /*frame*/) {
   presentStarted_ = emscripten_get_now();
   if (rgba != nullptr && width > 0 && height > 0) {
-    web_show_picture(rgba, width, height);
+    const web::ChangedLines changed = pictureChanges_.Next(rgba, width, height);
+    web_show_picture(rgba, width, height, changed.first, changed.last);
   }
 }
 
 void WebBackend::WaitRetrace() {
   if (frameStarted_ != 0.0 && presentStarted_ >= frameStarted_) {
-    web_note_frame_work(presentStarted_ - frameStarted_);
+    web_note_frame(frameStarted_, presentStarted_);
   }
   voices_.Feed();
   if (CardChanges() != cardChangesSynced_) {

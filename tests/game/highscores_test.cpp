@@ -183,12 +183,12 @@ TEST_F(HighScoreTest, SaveKeepsTheBetterOfFileAndTableSlotBySlot) {
   }
 }
 
-// Files in the data folder other than the pictures: the table and its lock only.
+// Files in the data folder other than the pictures: the table only.
 std::vector<std::string> CardLeftovers(const std::string& scores) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(scores).parent_path())) {
     const std::string name = entry.path().filename().string();
-    if (!name.ends_with(".png") && name != "scores.highscores" && name != "scores.highscores.lock") {
+    if (!name.ends_with(".png") && name != "scores.highscores") {
       names.push_back(name);
     }
   }
@@ -199,8 +199,9 @@ TEST_F(HighScoreTest, ASaveWaitsForAnotherCopysSaveAndKeepsItsScores) {
   WriteFile(ScoresPath(), BigEndian({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
   std::fill(hscores, hscores + kHighScoreSlots, 1);
   hscores[3] = 30;
-  // The other copy holds the card lock while it writes its table.
-  const int lock = ::open((ScoresPath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // The other copy holds the card lock (on the table's folder) while it writes its table.
+  const int lock =
+      ::open(std::filesystem::path(ScoresPath()).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   std::thread save([] { SaveHighscores(); });

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -86,6 +88,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOptions{{"--headless=yes"}, "--headless takes no value"},
                       BadOptions{{"--sd="}, "--sd needs a folder"},
                       BadOptions{{"--script", ""}, "--script needs a file"}));
+
+// The lines of `out` that start with `head`.
+std::vector<std::string> LinesStarting(const std::string& out, const std::string& head) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(head)) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The stand-in's output without its count of open descriptors.
+std::string WithoutDescriptors(const std::string& out) {
+  std::string kept;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("descriptors ")) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
+
+// What the program said on stderr besides that the stand-in has no shipped pictures.
+std::string Said(const std::string& err) {
+  std::string kept;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(": no shipped pictures in ") == std::string::npos) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
 
 struct Outcome {
   int status = -1;
@@ -208,8 +246,9 @@ TEST_F(EntryRun, AScriptDrivesTheGameTakesShotsAndWritesOnTheCard) {
   EXPECT_EQ(run.status, 0) << run.err;
   __real_srand(5);
   const int expectedRand = std::rand();
-  EXPECT_EQ(run.out, "args 1 rand " + std::to_string(expectedRand) +
-                         "\nB at frame 3 pointer 100 120\nB at frame 5 pointer 10 20\nPLUS at frame 7\n");
+  EXPECT_EQ(WithoutDescriptors(run.out),
+            "args 1 rand " + std::to_string(expectedRand) +
+                "\nB at frame 3 pointer 100 120\nB at frame 5 pointer 10 20\nPLUS at frame 7\n");
   EXPECT_EQ(ReadAll(root / "card/apps/Plinkhaven/data/shots.txt"), "3\n5\n");
   host::Picture shot;
   ASSERT_TRUE(host::ReadPng((root / "shots" / "four.png").string(), shot));
@@ -233,9 +272,97 @@ TEST_F(EntryRun, ARecordingReplaysTheSameGame) {
   ASSERT_EQ(first.status, 0) << first.err;
   const Outcome replay = Start("--headless " + Card() + " --script rec.txt");
   EXPECT_EQ(replay.status, 0) << replay.err << ReadAll(root / "rec.txt");
-  EXPECT_EQ(replay.out.substr(replay.out.find('\n')), first.out.substr(first.out.find('\n')))
+  EXPECT_EQ(WithoutDescriptors(replay.out.substr(replay.out.find('\n'))),
+            WithoutDescriptors(first.out.substr(first.out.find('\n'))))
       << ReadAll(root / "rec.txt");
   EXPECT_NE(first.out.find("B at frame 4 pointer 50 60"), std::string::npos) << first.out;
+}
+
+// The recording's file is opened as the sound log's is: what cannot take it is
+// said at once (nothing blocks), a pipe that a program reads gets the recording.
+TEST_F(EntryRun, ARecordingGoesOnlyToAFileAPipeOrATerminalAndSaysWhyNot) {
+  // The pointer moves at every frame: some kilobytes of recording.
+  std::string text = "0 point 30 40\n2 tap B\n";
+  for (int frame = 3; frame < 60; ++frame) {
+    text += std::to_string(frame) + " point " + std::to_string(frame * 7) + ".125 " + std::to_string(frame * 5) + "\n";
+  }
+  text += "60 tap PLUS\n";
+  const std::string script = Write("play.txt", text);
+  ASSERT_EQ(::mkfifo((root / "rec.fifo").c_str(), 0644), 0);
+  fs::create_directory(root / "folder");
+  const struct {
+    const char* what;
+    std::string record;
+    std::string wrapper;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a pipe nothing reads", "rec.fifo", "", 2,
+       "plinkhaven: --record: cannot write 'rec.fifo' (a pipe that nothing reads)\n"},
+      {"a device", "/dev/full", "", 2, "plinkhaven: --record: '/dev/full' is not a file, a pipe or a terminal\n"},
+      {"a folder", "folder", "", 2, "plinkhaven: --record: cannot write 'folder' (Is a directory)\n"},
+      {"a pipe a program reads", "rec.fifo", "sh -c 'cat rec.fifo >piped.txt & sleep 0.3; exec \"$0\" \"$@\"' ", 0, ""},
+      // Writes fail past the first kilobyte or so: said once, and the game plays to its end.
+      {"a file that cannot grow", "rec.txt", "sh -c 'ulimit -f 1; trap \"\" XFSZ; exec \"$0\" \"$@\"' ", 0,
+       "plinkhaven: --record: cannot write 'rec.txt' (File too large); the recording stops here\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome run =
+        Start("--headless " + Card() + " --seed 3 --script '" + script + "' --record '" + c.record + "'",
+              "timeout -s KILL 30 " + c.wrapper);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "it waited for the pipe";
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(Said(run.err), c.err);
+    EXPECT_EQ(run.out.find("PLUS at frame 60") != std::string::npos, c.status == 0) << run.out;
+  }
+  // What went through the pipe replays.
+  ::usleep(100000);
+  const std::string piped = ReadAll(root / "piped.txt");
+  EXPECT_TRUE(piped.starts_with("# recorded by plinkhaven; replay with --headless --seed 3 --script <this file>\n0 "
+                                "point 30 40\n2 press B\n"))
+      << piped;
+  EXPECT_TRUE(piped.ends_with("59 point 413.125 295\n60 press PLUS\n")) << piped;
+}
+
+// Each Reset starts the program anew with the recording going on in the same
+// file; no descriptor is left behind by the one before.
+TEST_F(EntryRun, TenResetsKeepOneRecordingAndLeakNoDescriptor) {
+  std::string text;
+  for (int reset = 0; reset < 10; ++reset) {
+    text += std::to_string(reset * 3) + " tap HOME\n";
+  }
+  text += "31 point 5 6\n32 tap B\n34 tap PLUS\n";
+  const std::string script = Write("resets.txt", text);
+  const Outcome run = Start("--headless " + Card() + " --seed 3 --script '" + script + "' --record rec.txt");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Said(run.err), "");
+  EXPECT_EQ(LinesStarting(run.out, "HOME at").size(), 10u) << run.out;
+  const std::vector<std::string> counts = LinesStarting(run.out, "descriptors ");
+  ASSERT_EQ(counts.size(), 11u) << run.out;
+  for (const std::string& count : counts) {
+    EXPECT_EQ(count, counts.front()) << run.out;
+  }
+  EXPECT_EQ(LinesStarting(ReadAll(root / "rec.txt"), "# recorded").size(), 1u);
+  EXPECT_EQ(LinesStarting(ReadAll(root / "rec.txt"), "32 press B").size(), 1u) << ReadAll(root / "rec.txt");
+}
+
+// A script read from a pipe cannot be read again by the program a Reset starts:
+// it is handed over, and the game goes on with the rest of it, Reset after Reset.
+TEST_F(EntryRun, AScriptFromAPipeGoesOnAfterAReset) {
+  const std::string text = "0 point 10 20\n1 tap B\n3 tap HOME\n6 tap B\n8 tap HOME\n11 tap B\n13 tap PLUS\n";
+  const Outcome run = Start("--headless " + Card() + " --frames 200 --script /dev/stdin",
+                            "printf '" + text + "' | timeout -s KILL 30 ");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Said(run.err), "");
+  EXPECT_EQ(LinesStarting(run.out, "B at").size(), 3u) << run.out;
+  EXPECT_EQ(LinesStarting(run.out, "HOME at").size(), 2u) << run.out;
+  EXPECT_EQ(LinesStarting(run.out, "PLUS at").size(), 1u) << "the script was lost at the Reset: " << run.out;
+  const std::vector<std::string> counts = LinesStarting(run.out, "descriptors ");
+  ASSERT_EQ(counts.size(), 3u) << run.out;
+  EXPECT_EQ(counts[1], counts[0]);
+  EXPECT_EQ(counts[2], counts[0]);
 }
 
 TEST_F(EntryRun, TheDefaultCardIsMadeUnderTheUsersDataFolder) {

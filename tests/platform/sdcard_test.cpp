@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +40,42 @@ void WriteFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }
+
+// Catches what is written to stderr meanwhile (GoogleTest's own catcher opens its
+// file with fopen, which the card takes over once mounted).
+class StderrCatcher {
+public:
+  StderrCatcher() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    file_ = static_cast<int>(::syscall(SYS_memfd_create, "stderr", 0));
+    ::dup2(file_, 2);
+  }
+  ~StderrCatcher() { Take(); }
+  std::string Take() {
+    std::string text;
+    if (saved_ < 0) {
+      return text;
+    }
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+    char buffer[4096];
+    ssize_t got = 0;
+    off_t at = 0;
+    while ((got = ::pread(file_, buffer, sizeof buffer, at)) > 0) {
+      text.append(buffer, static_cast<size_t>(got));
+      at += got;
+    }
+    ::close(file_);
+    return text;
+  }
+
+private:
+  int saved_ = -1;
+  int file_ = -1;
+};
 
 // A card folder and a shipped-pictures folder side by side, plus a place outside both.
 class Card : public ::testing::Test {
@@ -221,7 +258,7 @@ TEST_F(Card, InjectedWriteFailuresShowInFwriteAndKeepTheOldFile) {
   const std::string table(56, 'y');
   EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", table));
   EXPECT_EQ(ReadAll(scores), table);
-  EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "scores.highscores", "scores.highscores.lock"}));
+  EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "scores.highscores"}));
 }
 
 TEST_F(Card, TheOldFileStaysWholeUntilTheNewOneIsClosedUnderTheCardLock) {
@@ -233,15 +270,71 @@ TEST_F(Card, TheOldFileStaysWholeUntilTheNewOneIsClosedUnderTheCardLock) {
   ASSERT_EQ(std::fflush(file), 0);
   EXPECT_EQ(ReadAll(scores), "old table");
   EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "old table");
-  // Another copy of the game cannot take the card lock meanwhile.
-  const int other = ::open((scores.string() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  // Another copy of the game cannot take the card lock (the folder's own) meanwhile; read-only is enough to hold it.
+  const int other = ::open(scores.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  // A second save in the same folder by this program shares the lock instead of waiting for itself.
+  EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/other.txt", "other"));
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(std::fclose(file), 0);
   EXPECT_EQ(ReadAll(scores), "new table");
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ::close(other);
-  EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "scores.highscores", "scores.highscores.lock"}));
+  // No lock file is left behind.
+  EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "other.txt", "scores.highscores"}));
+}
+
+// A lock that another program keeps is waited for, then the save goes on without
+// it, and that is said once a run, not at every save.
+TEST_F(Card, ALockHeldElsewhereIsWaitedForThenSaidOnce) {
+  const fs::path data = card / "apps/Plinkhaven/data";
+  const int other = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  host::SetCardLockWait(std::chrono::milliseconds(300));
+  StderrCatcher catcher;
+  for (const char* table : {"first", "second", "third"}) {
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", table));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300)) << "it did not wait";
+    EXPECT_EQ(ReadAll(data / "scores.highscores"), table);
+  }
+  EXPECT_EQ(catcher.Take(), "plinkhaven: another program has held the card lock for over 0.3 s; saving without the "
+                            "card lock, so a result that another copy of the game saves at the same moment in " +
+                                data.string() + " may be lost\n");
+  ::close(other);
+  host::SetCardLockWait(std::chrono::seconds(30));
+}
+
+// A save keeps the table's permissions; a table nobody may write is kept as it is.
+TEST_F(Card, ASaveKeepsTheTablesPermissionsAndNeverReplacesAReadOnlyOne) {
+  const fs::path scores = card / "apps/Plinkhaven/data/scores.highscores";
+  const struct {
+    mode_t mode;
+    bool isReplaced;
+  } cases[] = {{0600, true}, {0640, true}, {0666, true}, {0444, false}, {0400, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    WriteFile(scores, "old table");
+    ASSERT_EQ(::chmod(scores.c_str(), c.mode), 0);
+    StderrCatcher catcher;
+    EXPECT_EQ(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", "new table"), c.isReplaced);
+    EXPECT_EQ(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", "newer table"), c.isReplaced);
+    const std::string said = catcher.Take();
+    struct stat info {};
+    ASSERT_EQ(::stat(scores.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(ReadAll(scores), c.isReplaced ? "newer table" : "old table");
+    // Said once, however many saves are refused.
+    EXPECT_EQ(said, c.isReplaced ? ""
+                                 : "plinkhaven: " + scores.string() +
+                                       " is read-only; it is kept as it is and nothing is saved over it\n");
+    EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "scores.highscores"}));
+    // Each case is a new run.
+    host::SetCardFolder(card.string());
+    ASSERT_TRUE(fatInitDefault());
+  }
 }
 
 // Copies of the game that share the card elsewhere (tabs of a browser) are asked
@@ -355,17 +448,26 @@ TEST_F(Card, AFileOutsideTheCardIsNeverWrittenThroughALink) {
   EXPECT_EQ(ReadAll(secret), "secret");
 }
 
-// A link in place of one of the card's folders leads outside the card: reads go
-// through it as through any link, but no write of any kind does, and what
-// stands outside is left exactly as it was.
-TEST_F(Card, NoWriteGoesThroughALinkedFolder) {
+// A link in place of one of the card's folders may lead anywhere: it is used
+// neither for reading nor for writing (so a table is never read from where it
+// cannot be saved), what stands behind it is left exactly as it was, and one
+// line says which folder is a link.
+TEST_F(Card, NothingIsReadOrWrittenThroughALinkedFolder) {
   const fs::path elsewhere = outside / "Plinkhaven";
   WriteFile(elsewhere / "data" / "scores.highscores", "theirs");
   WriteFile(elsewhere / "data" / "log.txt", "their log");
+  WriteFile(elsewhere / "data" / "bullet.png", "their bullet");
   const fs::path apps = card / "apps";
   fs::remove_all(apps);
   fs::create_symlink(outside, apps); // sd:/apps/Plinkhaven/data is outside's folder
-  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "theirs");
+  StderrCatcher catcher;
+  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "<missing>");
+  // The shipped picture shows instead of the one behind the link.
+  EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/bullet.png"), "shipped bullet");
+  EXPECT_EQ(catcher.Take(),
+            "plinkhaven: " + apps.string() +
+                " is a symbolic link; the game reads and saves only through real folders on the card, so nothing in "
+                "it is used (make it a folder)\n");
 
   struct Case {
     const char* what;
@@ -394,7 +496,7 @@ TEST_F(Card, NoWriteGoesThroughALinkedFolder) {
     for (const auto& entry : fs::directory_iterator(elsewhere / "data")) {
       names.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(names, (std::set<std::string>{"log.txt", "scores.highscores"}));
+    EXPECT_EQ(names, (std::set<std::string>{"bullet.png", "log.txt", "scores.highscores"}));
     EXPECT_EQ(ReadAll(elsewhere / "data" / "scores.highscores"), "theirs");
     EXPECT_EQ(ReadAll(elsewhere / "data" / "log.txt"), "their log");
   }

@@ -272,6 +272,28 @@ TEST_F(CardProgramTest, WithoutACardFolderTheShippedPicturesShowAndNothingIsKept
   }
 }
 
+// A data folder that is a link (here to a folder outside the card holding a
+// table) is used neither for reading nor for saving: the games end, the player
+// is told once which folder is a link, and nothing outside the card changes.
+TEST_F(CardProgramTest, ALinkedDataFolderIsNotUsedAndSaysSo) {
+  WriteAll(Outside() / "scores.highscores", kOutsideText);
+  fs::remove_all(Data());
+  fs::create_symlink(Outside(), Data());
+  EXPECT_EQ(Play(GamesScript({1, 2})), 0) << ReadAll(Errors());
+  EXPECT_EQ(ReadAll(Outside() / "scores.highscores"), kOutsideText);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Outside()), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::is_symlink(Data()));
+  const std::string errors = ReadAll(Errors());
+  EXPECT_EQ(errors.find(Data().string() + " is a symbolic link; the game reads and saves only through real folders"),
+            errors.find("plinkhaven: ") + 12)
+      << errors;
+  // One line names the link; one says the table is not saved, once for the two games.
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+  EXPECT_NE(errors.find("cannot save " + Scores().string() + " (a folder on its way is a symbolic link)"),
+            std::string::npos)
+      << errors;
+}
+
 // Two copies of the game on one card, each playing three modes and saving after
 // every game, started together so that their saves meet: every round, both
 // copies' results are in the table afterwards.
@@ -298,6 +320,117 @@ TEST_F(CardProgramTest, TwoCopiesSavingAtOnceKeepBothResults) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   std::printf("%ld rounds of two copies saving at once, nothing lost\n", rounds);
 }
+
+// Copies of the game saving at once while the card lock is in trouble: a lock
+// file nobody else may open read-write (root's, as one `sudo plinkhaven` leaves
+// it) or a folder at its name, copies run as an ordinary user; a slow card
+// (every fsync delayed by a second); and a lock that cannot be had at all. Every
+// copy's results are kept in every round, and only the last case says anything.
+struct LockCase {
+  const char* name;
+  int copies;
+  void (*make)(const fs::path& data);
+  const char* wrapper; // around each copy, before the program
+  const char* says;    // the one line on stderr of each copy, or empty
+};
+
+constexpr uid_t kNobody = 65534;
+
+// Runs a copy as an ordinary user: as root, as nobody; otherwise as this user.
+std::string AsPlayer() {
+  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+// A lock file at the old name that the player cannot open read-write.
+void MakeForeignLockFile(const fs::path& data) {
+  WriteAll(data / "scores.highscores.lock", "");
+  // Root's and 0644 when the test is root (copies run as nobody), the player's and 0444 otherwise.
+  ::chmod((data / "scores.highscores.lock").c_str(), geteuid() == 0 ? 0644 : 0444);
+}
+
+const LockCase kLockCases[] = {
+    {"root_lock_file_two_copies", 2, MakeForeignLockFile, "", ""},
+    {"root_lock_file_four_copies", 4, MakeForeignLockFile, "", ""},
+    {"folder_at_lock_name_two_copies", 2,
+     [](const fs::path& data) { fs::create_directory(data / "scores.highscores.lock"); }, "", ""},
+    {"folder_at_lock_name_four_copies", 4,
+     [](const fs::path& data) { fs::create_directory(data / "scores.highscores.lock"); }, "", ""},
+    {"slow_card_four_copies", 4, [](const fs::path&) {},
+     "strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1000000 ", ""},
+    // Without any lock, copies saving at once may lose results: one copy, six saves, one line.
+    {"no_lock_at_all", 1, [](const fs::path&) {}, "strace -f -o /dev/null -e trace=flock -e inject=flock:error=ENOLCK ",
+     "cannot lock the folder (No locks available); saving without the card lock"},
+};
+
+void PrintTo(const LockCase& lock, std::ostream* out) {
+  *out << lock.name;
+}
+
+class CardLockTest : public CardProgramTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(CardLockTest, EveryCopysResultsAreKept) {
+  const LockCase& lock = GetParam();
+  // Modes 1 to 6 dealt out to the copies; a copy saves after each of its games.
+  std::vector<std::vector<int>> modes(lock.copies);
+  for (int mode = 1; mode <= 6; ++mode) {
+    modes[(mode - 1) % lock.copies].push_back(mode);
+  }
+  if (std::string(lock.name).starts_with("slow_card")) {
+    // A save there takes seconds: one game each keeps the round short.
+    for (std::vector<int>& own : modes) {
+      own.resize(1);
+    }
+  }
+  std::vector<std::string> scripts;
+  for (int copy = 0; copy < lock.copies; ++copy) {
+    scripts.push_back((dir_ / ("copy" + std::to_string(copy) + ".txt")).string());
+    WriteAll(scripts.back(), GamesScript(modes[copy]));
+  }
+  lock.make(Data());
+  const std::optional<long> wanted = RoundsFromEnvironment();
+  const long rounds = wanted.value_or(std::string(lock.name).starts_with("slow_card") ? 1 : 2);
+  for (long round = 0; round < rounds; ++round) {
+    WriteAll(Scores(), Table(std::vector<int32_t>(kSlots, -5)));
+    if (geteuid() == 0) {
+      // The card is the player's; the lock file (or folder) at the old name stays root's.
+      for (const fs::path& path : {Card(), Card() / "apps", Card() / "apps" / "Plinkhaven", Data(), Scores()}) {
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+      }
+    }
+    std::string all = "(";
+    for (int copy = 0; copy < lock.copies; ++copy) {
+      const fs::path errors = dir_ / ("errors" + std::to_string(copy) + ".txt");
+      all += "timeout -s KILL " + std::to_string(kRunLimitSeconds) + " " + AsPlayer() + lock.wrapper + kProgram +
+             " --headless --seed 7 --frames 500 --sd '" + Card().string() + "' --script '" + scripts[copy] + "' 2>'" +
+             errors.string() + "' >/dev/null & ";
+    }
+    all += "wait)";
+    ASSERT_EQ(Status(std::system(all.c_str())), 0);
+    std::vector<int32_t> expected(kSlots, -5);
+    for (const std::vector<int>& own : modes) {
+      for (const int mode : own) {
+        expected[mode - 1] = 0;
+      }
+    }
+    ASSERT_EQ(Slots(ReadAll(Scores())), expected) << "round " << round << ": a copy's results were lost";
+    for (int copy = 0; copy < lock.copies; ++copy) {
+      const std::string errors = ReadAll(dir_ / ("errors" + std::to_string(copy) + ".txt"));
+      if (lock.says[0] == '\0') {
+        EXPECT_EQ(errors, "") << "copy " << copy;
+      } else {
+        // Once a run, however many games it saved.
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find(lock.says), std::string::npos) << errors;
+      }
+    }
+  }
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  std::printf("%s: %ld rounds of %d %s saving at once, nothing lost\n", lock.name, rounds, lock.copies,
+              lock.copies == 1 ? "copy" : "copies");
+}
+
+INSTANTIATE_TEST_SUITE_P(LockTrouble, CardLockTest, ::testing::ValuesIn(kLockCases),
+                         [](const ::testing::TestParamInfo<LockCase>& lock) { return std::string(lock.param.name); });
 
 pid_t StartSaver(const fs::path& card, int first, int last, long from, long count) {
   const pid_t child = fork();

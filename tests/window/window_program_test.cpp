@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "solid_picture.h"
 #include "window_map.h"
+#include "x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -285,32 +286,10 @@ protected:
 
   // An X server of the given size, with openbox as its window manager or none.
   void StartDisplay(int width = 1024, int height = 768, bool hasWindowManager = false) {
-    // Xvfb picks a free display and writes its number to the pipe. Two servers
-    // starting at once (another test's) may both name the same display, and one
-    // then ends: a server still running a moment after naming its display keeps it.
-    char number[16] = {};
-    ssize_t got = 0;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      int fds[2];
-      ASSERT_EQ(pipe(fds), 0);
-      xserver_ = std::make_unique<Child>(
-          std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"});
-      close(fds[1]);
-      got = read(fds[0], number, sizeof number - 1);
-      close(fds[0]);
-      if (got > 0 && xserver_->Wait(300ms) == -1) {
-        break;
-      }
-      got = 0;
-    }
-    ASSERT_GT(got, 0) << "Xvfb did not start";
-    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about ":" + std::string at -O3.
-    display_ = ":";
-    display_.append(number, static_cast<size_t>(got));
-    while (!display_.empty() && display_.back() == '\n') {
-      display_.pop_back();
-    }
+    xserver_ = test_support::StartXServer(width, height, (dir_ / "xvfb.log").string());
+    ASSERT_TRUE(xserver_.IsRunning()) << "Xvfb did not start; it said:\n"
+                                      << Shell("cat " + (dir_ / "xvfb.log").string());
+    display_ = xserver_.display;
     setenv("DISPLAY", display_.c_str(), 1);
     screenWidth_ = width;
     screenHeight_ = height;
@@ -326,7 +305,7 @@ protected:
   void TearDown() override {
     program_.reset();
     windowManager_.reset();
-    xserver_.reset();
+    test_support::StopXServer(xserver_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -334,7 +313,7 @@ protected:
   // Starts the program (at scale 1 unless `isScaleChosen` is false) and waits for
   // its window; its F12 pictures go to shots/ unless `hasShotFolder` is false.
   void Start(std::vector<std::string> extra = {}, bool isScaleChosen = true, bool hasShotFolder = true) {
-    if (xserver_ == nullptr) {
+    if (!xserver_.IsRunning()) {
       StartDisplay();
     }
     std::vector<std::string> args{kProgram, "--sd", (dir_ / "sd").string(), "--seed", "7"};
@@ -502,7 +481,7 @@ protected:
   std::string display_;
   std::string window_;
   int screenWidth_ = 0, screenHeight_ = 0;
-  std::unique_ptr<Child> xserver_;
+  test_support::XServer xserver_;
   std::unique_ptr<Child> windowManager_;
   std::unique_ptr<Child> program_;
 };
@@ -964,7 +943,7 @@ TEST_P(WindowHabitTest, TheWindowFitsTheScreen) {
                              (c.options.empty() ? "" : " " + c.options[0] + " " + c.options[1]);
     program_.reset();
     windowManager_.reset();
-    xserver_.reset();
+    test_support::StopXServer(xserver_);
     StartDisplay(c.screenWidth, c.screenHeight, HasWindowManager());
     Start(c.options, false);
     const auto extents = FrameExtents(); // left, right, top, bottom

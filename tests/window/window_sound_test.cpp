@@ -4,6 +4,7 @@
 // the same run writes silence; without an audio device the game says so in one
 // line and plays on. Skipped, with the reason, when Xvfb is missing.
 #include "sound.h"
+#include "x_server.h"
 
 #include "host/host.h"
 #include "host/voice.h"
@@ -80,11 +81,8 @@ protected:
     }
     dir_ = fs::temp_directory_path() / ("plinkhaven-window-sound-" + std::to_string(getpid()));
     fs::create_directories(dir_ / "sd");
-    if (!StartX()) {
-      // The machine's X server, not the game: seen now and then on a busy machine
-      // ("Cannot write display number"); the message says what Xvfb said.
-      GTEST_SKIP() << "Xvfb did not start; it said:\n" << ReadText(dir_ / "xvfb.log");
-    }
+    xserver_ = test_support::StartXServer(800, 600, (dir_ / "xvfb.log").string());
+    ASSERT_TRUE(xserver_.IsRunning()) << "Xvfb did not start; it said:\n" << ReadText(dir_ / "xvfb.log");
     // Pictures of known sizes lay the menu out: row 0's right arrow is centred at (480, 110).
     const fs::path data = dir_ / "sd/apps/Plinkhaven/data";
     fs::create_directories(data);
@@ -96,57 +94,8 @@ protected:
     // mouse at every frame, so the script points in the very frame of the press.
     std::ofstream(dir_ / "input.script") << "30 point 480 110\n30 tap B\n";
   }
-  // Starts Xvfb on a free display; false when it does not come up. Two servers
-  // starting at once may both name the same display, and one then ends: a
-  // server still running a moment after naming its display keeps it.
-  bool StartX() {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (StartXOnce()) {
-        usleep(300 * 1000);
-        if (waitpid(xserver_, nullptr, WNOHANG) == 0) {
-          return true;
-        }
-      }
-      xserver_ = -1;
-    }
-    return false;
-  }
-  bool StartXOnce() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      return false;
-    }
-    xserver_ = fork();
-    if (xserver_ == 0) {
-      close(fds[0]);
-      // Kept for the failure's message.
-      std::FILE* err = std::freopen((dir_ / "xvfb.log").c_str(), "a", stderr);
-      (void)err;
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (got <= 0) {
-      return false;
-    }
-    // Built in a fresh string: GCC 12 warns (-Wrestrict, wrongly) at -O3 about
-    // ":" + std::string, and about ":" assigned to the member.
-    std::string display = ":";
-    display.append(number, static_cast<size_t>(got));
-    display.erase(std::remove(display.begin(), display.end(), '\n'), display.end());
-    display_ = std::move(display);
-    return true;
-  }
-
   void TearDown() override {
-    if (xserver_ > 0) {
-      kill(xserver_, SIGTERM);
-      waitpid(xserver_, nullptr, 0);
-    }
+    test_support::StopXServer(xserver_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -154,32 +103,11 @@ protected:
   // Runs the windowed program on the script for 90 frames with `driver` and
   // `extra` options; returns its exit status. Audio goes to audio.raw.
   int Run(const std::string& driver, const std::string& extra) {
-    // Other X servers come and go on a busy machine; a display that does not
-    // answer at once is given two more chances.
-    int status = -1;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      status = RunOnce(driver, extra);
-      if (status != 2 || ReadFile(dir_ / "stderr.txt").find("no display") == std::string::npos) {
-        break;
-      }
-      // On a machine shared with other X servers, ours may lose its display
-      // just after naming it; then it is started again.
-      if (waitpid(xserver_, nullptr, WNOHANG) == xserver_) {
-        xserver_ = -1;
-        if (!StartX()) {
-          break;
-        }
-      }
-      sleep(1);
-    }
-    return status;
-  }
-  int RunOnce(const std::string& driver, const std::string& extra) {
     fs::remove(dir_ / "audio.raw");
     fs::remove(dir_ / "sounds");
-    const std::string command = "env DISPLAY=" + display_ + " SDL_AUDIODRIVER=" + driver + " SDL_DISKAUDIOFILE='" +
-                                (dir_ / "audio.raw").string() + "' timeout 120 '" + kProgram + "' --sd '" +
-                                (dir_ / "sd").string() + "' --scale 1 --seed 3 --frames 90 --script '" +
+    const std::string command = "env DISPLAY=" + xserver_.display + " SDL_AUDIODRIVER=" + driver +
+                                " SDL_DISKAUDIOFILE='" + (dir_ / "audio.raw").string() + "' timeout 120 '" + kProgram +
+                                "' --sd '" + (dir_ / "sd").string() + "' --scale 1 --seed 3 --frames 90 --script '" +
                                 (dir_ / "input.script").string() + "' --sound-log '" + (dir_ / "sounds").string() +
                                 "' " + extra + " 2>'" + (dir_ / "stderr.txt").string() + "'";
     const int status = std::system(command.c_str());
@@ -198,8 +126,7 @@ protected:
   }
 
   fs::path dir_;
-  std::string display_;
-  pid_t xserver_ = -1;
+  test_support::XServer xserver_;
 };
 
 std::vector<int16_t> Scaled(SoundId id, float level) {

@@ -5,6 +5,7 @@
 // headers (gccore.h, wiiuse/wpad.h, fat.h). Single-threaded, like the game.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -119,6 +120,9 @@ void UnmountCard();
 // each write fails with ENOSPC (writes are unbuffered, so fwrite's count shows it).
 void SetFailWritesAfter(uint64_t bytes);
 void ClearWriteFailures();
+// How long a save waits for the card lock that another program holds before it
+// saves without it (and says so once); tests shorten it.
+void SetCardLockWait(std::chrono::milliseconds wait);
 // Grows at every change the game makes on the card (a file opened for writing,
 // a rename, a removal), so a backend that keeps the card elsewhere as well (the
 // browser's storage) knows when to copy it.

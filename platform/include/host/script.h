@@ -62,7 +62,8 @@ ParsedScript ParseScript(std::string_view text, std::string_view name = "script"
 constexpr size_t kMaxScriptBytes = size_t{4} << 20;
 
 // Reads and parses a file; an unreadable or too large file is an error naming it.
-ParsedScript LoadScript(const std::string& path);
+// With `keptText`, a valid script's text is kept there too (a pipe cannot be read twice).
+ParsedScript LoadScript(const std::string& path, std::string* keptText = nullptr);
 
 // The button bit of a script name ("A", "CL_ZL" ...), or nothing.
 std::optional<uint32_t> ButtonByName(std::string_view name);

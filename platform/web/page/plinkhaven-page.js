@@ -6,14 +6,13 @@
 
 (function () {
   const stage = document.getElementById('stage');
+  // The console's picture, exactly as presented: the browser scales the canvas to
+  // its place on the page, which costs far less than redrawing it at device pixels.
   const screen = document.getElementById('screen');
-  const screenContext = screen.getContext('2d', { alpha: false });
-  // The console's picture, exactly as presented; the visible canvas is scaled from it.
-  const picture = document.createElement('canvas');
-  picture.width = 640;
-  picture.height = 480;
-  const pictureContext = picture.getContext('2d', { alpha: false });
-  let pictureData = null;
+  screen.width = 640;
+  screen.height = 480;
+  const pictureContext = screen.getContext('2d', { alpha: false });
+  let devicePixels = { width: 640, height: 480 }; // the picture's size on the screen
   const params = new URLSearchParams(location.search);
   const cardFolder = '/card';
   const scriptFile = '/input.script';
@@ -26,7 +25,17 @@
   let storageWorks = true;
   let cardOperations = 0; // storage work queued or running
   let framesShown = 0;
-  const frameWork = []; // milliseconds of the game's own work, the last frames
+  // Where each of the last frames' time went, in milliseconds, for the benchmark:
+  // the game's own work, handing its picture to the canvas, and Asyncify's
+  // unwinding (into the wait) and rewinding (out of it).
+  const kTimedFrames = 20000;
+  const frameTimes = { work: [], handOver: [], unwind: [], rewind: [] };
+  function noteTime(kind, milliseconds) {
+    const list = frameTimes[kind];
+    if (list.length >= kTimedFrames) list.shift();
+    list.push(milliseconds);
+  }
+  let wokeAt = 0; // when the last wait's timer fired
   let lastLayout = '';
   const errors = [];
 
@@ -38,8 +47,12 @@
     get storageWorks() { return storageWorks; },
     get syncing() { return cardOperations > 0; },
     get audioState() { return audio ? audio.state : 'none'; },
-    frameWork() { return frameWork.slice(); },
-    picture() { return pictureContext.getImageData(0, 0, 640, 480).data; },
+    frameTimes() {
+      const copy = {};
+      for (const kind in frameTimes) copy[kind] = frameTimes[kind].slice();
+      return copy;
+    },
+    picture() { return pictureContext.getImageData(0, 0, screen.width, screen.height).data; },
     // Where the picture sits in the page, in CSS pixels.
     pictureRect() { return screen.getBoundingClientRect(); },
   };
@@ -74,18 +87,11 @@
     screen.style.top = y + 'px';
     screen.style.width = w + 'px';
     screen.style.height = h + 'px';
-    screen.width = Math.max(1, Math.round(w * ratio));
-    screen.height = Math.max(1, Math.round(h * ratio));
-    drawScreen();
-  }
-
-  function drawScreen() {
-    const scaleX = screen.width / 640;
+    devicePixels = { width: Math.max(1, Math.round(w * ratio)), height: Math.max(1, Math.round(h * ratio)) };
     // Whole multiples stay crisp; other sizes are smoothed, as in the window.
-    const isWhole = Math.abs(scaleX - Math.round(scaleX)) < 1e-6 && screen.height === 480 * Math.round(scaleX);
-    screenContext.imageSmoothingEnabled = !isWhole;
-    screenContext.imageSmoothingQuality = 'high';
-    screenContext.drawImage(picture, 0, 0, screen.width, screen.height);
+    const scale = devicePixels.width / 640;
+    const isWhole = Math.abs(scale - Math.round(scale)) < 1e-6 && devicePixels.height === 480 * Math.round(scale);
+    screen.style.imageRendering = isWhole ? 'pixelated' : 'auto';
   }
 
   window.addEventListener('resize', layout);
@@ -93,13 +99,47 @@
   layout();
 
   // ---- Pictures and pacing (called by the program).
-  function showPicture(pixels, width, height) {
-    if (!pictureData || pictureData.width !== width || pictureData.height !== height) {
-      pictureData = pictureContext.createImageData(width, height);
+  // The program's framebuffers, seen in place in its memory: the canvas copies
+  // from there, with no copy of the page's own in between. Views of memory that
+  // has since grown (and moved) are dropped.
+  let pictureViews = new Map();
+  let viewedMemory = null;
+  function pictureView(address, width, height) {
+    if (viewedMemory !== HEAPU8.buffer) {
+      pictureViews = new Map();
+      viewedMemory = HEAPU8.buffer;
     }
-    pictureData.data.set(pixels);
-    pictureContext.putImageData(pictureData, 0, 0);
-    drawScreen();
+    let view = pictureViews.get(address);
+    if (!view || view.width !== width || view.height !== height) {
+      if (pictureViews.size >= 8) pictureViews.clear(); // only the game's few framebuffers are shown
+      view = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, address, width * height * 4), width, height);
+      pictureViews.set(address, view);
+    }
+    return view;
+  }
+
+  // A canvas the browser dropped (to save memory) comes back blank.
+  let isCanvasLost = false;
+  screen.addEventListener('contextrestored', () => { isCanvasLost = true; });
+
+  // Lines first to last (inclusive) changed since the last picture; the rest of
+  // the canvas still shows them.
+  function showPicture(address, width, height, first, last) {
+    const startedAt = performance.now();
+    if (width !== screen.width || height !== screen.height) {
+      screen.width = width;
+      screen.height = height;
+      isCanvasLost = true;
+    }
+    if (isCanvasLost) {
+      isCanvasLost = false;
+      first = 0;
+      last = height - 1;
+    }
+    if (last >= first) {
+      pictureContext.putImageData(pictureView(address, width, height), 0, 0, 0, first, width, last - first + 1);
+    }
+    noteTime('handOver', performance.now() - startedAt);
     if (framesShown === 0) {
       document.getElementById('loading').hidden = true;
       performance.mark('plinkhaven-first-frame');
@@ -108,12 +148,19 @@
   }
 
   function wait(milliseconds) {
+    // Called before Asyncify unwinds the game's stack: a microtask runs once it has.
+    const calledAt = performance.now();
+    queueMicrotask(() => noteTime('unwind', performance.now() - calledAt));
     return new Promise((resolve) => {
       setTimeout(() => {
         if (!isPaused) {
+          wokeAt = performance.now();
           resolve(0);
         } else {
-          pausedWaiters.push(() => resolve(1));
+          pausedWaiters.push(() => {
+            wokeAt = performance.now();
+            resolve(1);
+          });
         }
       }, milliseconds);
     });
@@ -463,10 +510,11 @@
 
   // ---- Mouse.
   function pointAt(clientX, clientY) {
+    // In the picture's device pixels, as the window measures its pointer.
     const rect = screen.getBoundingClientRect();
-    const ratio = screen.width / Math.max(1, rect.width);
-    call('web_pointer', ['number', 'number', 'number', 'number'], [
-      Math.floor((clientX - rect.left) * ratio), Math.floor((clientY - rect.top) * ratio), screen.width, screen.height]);
+    const ratio = devicePixels.width / Math.max(1, rect.width);
+    call('web_pointer', ['number', 'number', 'number', 'number'], [Math.floor((clientX - rect.left) * ratio),
+      Math.floor((clientY - rect.top) * ratio), devicePixels.width, devicePixels.height]);
   }
   function isInPicture(clientX, clientY) {
     const rect = screen.getBoundingClientRect();
@@ -568,9 +616,10 @@
     },
     web: {
       showPicture, wait, readPad, rumble, cardChanged: syncCard, cardClaim, cardRelease, leave, audioWanted, audioPlay,
-      noteFrameWork(milliseconds) {
-        if (frameWork.length >= 20000) frameWork.shift();
-        frameWork.push(milliseconds);
+      // The game's turn of the frame: from the end of the last wait to its picture.
+      noteFrame(started, presented) {
+        noteTime('work', presented - started);
+        if (wokeAt > 0 && started >= wokeAt) noteTime('rewind', started - wokeAt);
       },
     },
   };
