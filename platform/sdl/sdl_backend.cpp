@@ -722,10 +722,10 @@ void WindowBackend::SaveScreenshot() {
   const std::string folder = options_.screenshotDir.empty() ? PicturesFolder() : options_.screenshotDir;
   std::string path = folder.empty() ? std::string() : folder + "/";
   path += name;
-  // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about "-" + std::string at -O3.
-  path += '-';
-  path += std::to_string(millis);
-  path += ".png";
+  // Milliseconds in three digits, so that the names sort by time.
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "-%03d.png", static_cast<int>(millis));
+  path += tail;
   Picture picture;
   picture.rgba = picture_;
   picture.width = kScreenWidth;
@@ -736,13 +736,13 @@ void WindowBackend::SaveScreenshot() {
   if (!error) {
     path = whole.lexically_normal().string();
   }
-  if (WritePng(path, picture)) {
+  if (std::string why; WritePng(path, picture, false, &why)) {
     // The frame number lets a recording of this session be replayed to the same picture.
     std::fprintf(stderr, "plinkhaven: screenshot of frame %llu saved as %s\n",
                  static_cast<unsigned long long>(shownFrame_), path.c_str());
     notice_->Show("Screenshot saved as ", path, SDL_GetTicks64());
   } else {
-    std::fprintf(stderr, "plinkhaven: could not save the screenshot %s\n", path.c_str());
+    std::fprintf(stderr, "plinkhaven: could not save the screenshot %s (%s)\n", path.c_str(), why.c_str());
     notice_->Show("Could not save the screenshot ", path, SDL_GetTicks64());
   }
 }

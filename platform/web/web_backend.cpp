@@ -62,6 +62,10 @@ EM_ASYNC_JS(void, web_card_claim, (), {
 EM_ASYNC_JS(void, web_card_release, (), {
   await Module.web.cardRelease();
 });
+// The sound's state, shown on the page (and kept there across a Reset).
+EM_JS(void, web_mute_shown, (int isMuted), {
+  Module.web.muteShown(!!isMuted);
+});
 EM_JS(void, web_leave, (int isRestart), {
   Module.web.leave(!!isRestart);
 });
@@ -156,6 +160,7 @@ private:
   double frameStarted_ = 0.0;   // when the game got its turn back after the last retrace
   double presentStarted_ = 0.0; // when it handed in the frame's picture
   uint64_t cardChangesSynced_ = 0;
+  int mutedShown_ = -1; // none shown yet
 };
 
 void WebBackend::ReadPad() {
@@ -199,6 +204,11 @@ void WebBackend::WaitRetrace() {
     // The game's save is complete by the time it waits for the next frame.
     cardChangesSynced_ = CardChanges();
     web_card_changed();
+  }
+  // Looked at once a frame, whichever key or button muted it.
+  if (const int muted = IsMuted() ? 1 : 0; muted != mutedShown_) {
+    mutedShown_ = muted;
+    web_mute_shown(muted);
   }
   const double now = emscripten_get_now();
   if (nextRetrace_ == 0.0 || now > nextRetrace_ + 4 * kFramePeriodMs) {
@@ -277,6 +287,13 @@ EMSCRIPTEN_KEEPALIVE int web_control(const char* name, int isDown) {
     return 0;
   }
   return host::theBackend->Gatherer().Control(name, isDown != 0) ? 1 : 0;
+}
+
+// The page's sound button.
+EMSCRIPTEN_KEEPALIVE void web_set_muted(int isMuted) {
+  if (host::theBackend != nullptr) {
+    host::SetMuted(isMuted != 0);
+  }
 }
 
 EMSCRIPTEN_KEEPALIVE void web_power() {

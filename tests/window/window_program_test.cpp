@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -457,6 +458,10 @@ protected:
           }
         }
         if (host::ReadPng(newest.string(), picture) && IsWhole(picture)) {
+          // Named by the moment, milliseconds in three digits, so that the names sort by time.
+          EXPECT_TRUE(
+              std::regex_match(newest.filename().string(), std::regex("plinkhaven-[0-9]{8}-[0-9]{6}-[0-9]{3}\\.png")))
+              << newest;
           return picture;
         }
       }
