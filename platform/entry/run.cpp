@@ -62,6 +62,7 @@ fs::path DefaultCardFolder() {
 // program, so a moved install works too), else data/ beside the program as in
 // the build tree. Empty, with one line on stderr naming the places tried, if
 // there is none: the game then shows only what the card holds.
+#ifndef __EMSCRIPTEN__
 fs::path ShippedDataFolder() {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
@@ -83,6 +84,7 @@ fs::path ShippedDataFolder() {
                tried.c_str());
   return {};
 }
+#endif
 
 // Opens the recording's file: never blocking (a FIFO nobody reads is an error
 // now, not a hang), only a regular file or a pipe or terminal already open for
@@ -328,7 +330,11 @@ int RunHost(int argc, char** argv, GameMain game) {
   if (std::string error = SetUpCard(options); !error.empty()) {
     return Fail(error);
   }
+#ifndef __EMSCRIPTEN__
+  // The browser has no program file to look beside; its backend names the folder
+  // its page packed the pictures in.
   SetShippedDataFolder(ShippedDataFolder().string());
+#endif
   if (!options.soundLogFile.empty()) {
     if (std::string error; !OpenSoundLog(options.soundLogFile, error, restartFrame.has_value())) {
       return Fail("--sound-log: " + error);

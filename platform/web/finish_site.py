@@ -66,9 +66,13 @@ def main(argv):
             sys.stderr.write("finish_site.py: %s is missing from the site\n" % path)
             return 1
         files[name] = digest(path)
-    version = hashlib.sha256(json.dumps(files, sort_keys=True).encode()).hexdigest()[:16]
     with open(template, encoding="utf-8") as f:
         worker = f.read()
+    # The worker's own code is part of the build too: a changed worker gets a
+    # cache of its own, so that its failed install can never delete the cache
+    # in use.
+    record = json.dumps(files, sort_keys=True) + worker
+    version = hashlib.sha256(record.encode()).hexdigest()[:16]
     if worker.count(MARKER) != 1:
         sys.stderr.write("finish_site.py: %s has no line '%s'\n" % (template, MARKER))
         return 1

@@ -1,6 +1,6 @@
 // The browser backend: shows the console's framebuffer on the page's canvas,
-// turns mouse, keyboard, touch and gamepads into remote 1 (through the window's
-// own tables), rumbles gamepads, paces frames to the console's 59.94 Hz while the
+// turns mouse, keyboard, touch and gamepads into remote 1 (through the input
+// tables and the live input every backend shares), rumbles gamepads, paces frames to the console's 59.94 Hz while the
 // game's loops run unchanged (Asyncify suspends them at each retrace), pauses
 // while the tab is hidden, keeps the card in the browser's storage and ends in
 // the page.
@@ -10,7 +10,6 @@
 // the EM_JS functions use.
 #include "picture_changes.h"
 #include "web_input.h"
-#include "window_map.h"
 
 #include "host/entry.h"
 #include "host/host.h"
@@ -139,7 +138,6 @@ public:
   void Rumble(int chan, bool isOn) override;
 
   web::InputGatherer& Gatherer() { return input_; }
-  void PressPower() { ++powerPresses_; }
 
 private:
   void ReadPad();
@@ -155,7 +153,6 @@ private:
   web::PictureChanges pictureChanges_;
   WebVoiceOutput voices_;
   bool hasPad_ = false;
-  int powerPresses_ = 0;
   double nextRetrace_ = 0.0;
   double frameStarted_ = 0.0;   // when the game got its turn back after the last retrace
   double presentStarted_ = 0.0; // when it handed in the frame's picture
@@ -177,14 +174,10 @@ void WebBackend::ReadPad() {
   input_.SetPad(axes, buttons, AttachmentNow() == WPAD_EXP_CLASSIC);
 }
 
-void WebBackend::PollInput(uint64_t /*frame*/) {
+void WebBackend::PollInput(uint64_t frame) {
   ReadPad();
-  RemoteInput& remote = Input().remote[0];
-  remote.connected = true;
-  input_.Apply(remote);
-  remote.attachment = AttachmentNow();
-  remote.powerPresses += powerPresses_;
-  powerPresses_ = 0;
+  input_.Attachment(AttachmentNow());
+  input_.Apply(Input().remote[0], frame);
 }
 
 void WebBackend::Present(const uint8_t* rgba, int width, int height, uint64_t /*frame*/) {
@@ -254,14 +247,12 @@ EMSCRIPTEN_KEEPALIVE int web_key(const char* key, const char* code, int isDown, 
   if (host::theBackend == nullptr || key == nullptr || code == nullptr) {
     return 0;
   }
-  if (host::web::KeyFromDom(key, code) == SDLK_m) {
-    // M mutes and unmutes, as in the window.
-    if (isDown != 0 && isRepeat == 0) {
-      host::ToggleMute();
-    }
-    return 1;
+  const host::input::KeyMeaning meaning = host::theBackend->Gatherer().Key(key, code, isDown != 0, isRepeat != 0);
+  if (meaning.action == host::input::HostAction::Mute && isDown != 0 && isRepeat == 0) {
+    host::ToggleMute();
   }
-  return host::theBackend->Gatherer().Key(key, code, isDown != 0, isRepeat != 0) ? 1 : 0;
+  // Answered at once from the key table: the page lets the browser have every other key.
+  return host::web::IsTheGames(meaning) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void web_pointer(int x, int y, int width, int height) {
@@ -298,7 +289,7 @@ EMSCRIPTEN_KEEPALIVE void web_set_muted(int isMuted) {
 
 EMSCRIPTEN_KEEPALIVE void web_power() {
   if (host::theBackend != nullptr) {
-    host::theBackend->PressPower();
+    host::theBackend->Gatherer().PowerPress();
   }
 }
 

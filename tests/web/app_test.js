@@ -278,11 +278,16 @@ test('a new build replaces the old cache whole, and a half-uploaded one is never
       fs.rmSync(path.join(dir, 'plinkhaven.css.gz'), { force: true });
       const asked = server.requests.length;
       await checkForBuild(context, server.url);
+      // Its install asks for every file (the answer to update() may come first).
+      const tried = Date.now() + 30000;
+      while (!server.requests.slice(asked).includes('/plinkhaven.wasm')) {
+        assert.ok(Date.now() < tried, 'the third build was never tried');
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
       await waitInPage(page, async () => {
         const registration = await navigator.serviceWorker.getRegistration();
         return !registration.installing && !registration.waiting;
       }, null, 'the third build\'s worker giving up');
-      assert.ok(server.requests.slice(asked).includes('/plinkhaven.wasm'), 'the third build was never tried');
       await page.reload();
       await h.waitFrames(page, 5);
       await waitInPage(page, async () => {

@@ -42,14 +42,19 @@
   }
   let wokeAt = 0; // when the last wait's timer fired
   let lastLayout = '';
+  let exitStatus = null;
+  // Faults of the page itself (a script that cannot be read): always shown.
   let layoutName = '';
   const errors = [];
+  // What the program wrote to stderr: shown only when it ended with a fault.
+  const programSaid = [];
 
   // The page's state, for tests and the curious.
   const state = {
     get framesShown() { return framesShown; },
     get running() { return isRunning; },
     get ended() { return hasEnded; },
+    get exitStatus() { return exitStatus; },
     get storageWorks() { return storageWorks; },
     get storageKept() { return storageKept; },
     get offlineError() { return offlineError; },
@@ -69,9 +74,25 @@
   };
   window.plinkhaven = state;
 
-  function call(name, types, args) {
+  // Calls the program's web_NAME at once and gives its answer. Not through
+  // ccall: while the program waits between frames, ccall hands back a promise
+  // instead of the answer, and leaves the runtime believing something is still
+  // pending, so that the program's end would go unnoticed.
+  function call(name, args) {
     if (!isRunning) return 0;
-    return Module.ccall(name, 'number', types, args);
+    const stack = Module.stackSave();
+    try {
+      const values = args.map((value) => {
+        if (typeof value !== 'string') return value;
+        const size = value.length * 4 + 1;
+        const at = Module.stackAlloc(size);
+        Module.stringToUTF8(value, at, size);
+        return at;
+      });
+      return Module['_web_' + name](...values);
+    } finally {
+      Module.stackRestore(stack);
+    }
   }
 
   // ---- Layout: the largest 4:3 picture that no control covers, backed by device
@@ -521,6 +542,8 @@
     if (params.get('script')) args.push('--script', scriptFile);
     const frames = params.get('frames');
     if (frames !== null) args.push('--frames', frames);
+    // The sounds played, one line each, kept in the page's memory at /sounds.log (for tests).
+    if (params.get('sound-log') !== null) args.push('--sound-log', '/sounds.log');
     const attachment = params.get('attachment');
     if (attachment !== null) args.push('--attachment', attachment);
     if (isMuted) args.push('--mute');
@@ -539,6 +562,7 @@
     if (hasEnded) return;
     isRunning = false;
     hasEnded = true;
+    exitStatus = status;
     syncCard();
     if (isRestarting) return;
     closeAsking();
@@ -548,11 +572,14 @@
     document.getElementById('touch-left').hidden = true;
     document.getElementById('touch-right').hidden = true;
     document.getElementById('toolbar').hidden = true;
+    // A normal end (+ in the menu, the power button, the home menu, ?frames=)
+    // says only that the game has ended; the program's words count for a fault.
+    const reasons = status !== 0 ? errors.concat(programSaid) : errors;
     if (status !== 0 || errors.length) {
       document.getElementById('ended-text').textContent = 'Plinkhaven could not go on.';
       const detail = document.getElementById('ended-detail');
-      detail.textContent = errors.join('\n');
-      detail.hidden = errors.length === 0;
+      detail.textContent = reasons.join('\n');
+      detail.hidden = reasons.length === 0;
     }
     document.getElementById('ended').hidden = false;
     document.getElementById('again').focus();
@@ -682,7 +709,7 @@
   document.getElementById('asking-no').addEventListener('click', closeAsking);
   document.getElementById('asking-yes').addEventListener('click', () => {
     closeAsking();
-    if (isRunning) Module.ccall('web_power', null, [], []);
+    call('power', []);
   });
   // A click beside the question keeps playing, as Escape does.
   asking.addEventListener('pointerdown', (e) => {
@@ -715,7 +742,7 @@
     if (hasEnded) return;
     muteShown(!isMuted);
     // Before the start, the program is told on its command line.
-    call('web_set_muted', ['number'], [isMuted ? 1 : 0]);
+    call('set_muted', [isMuted ? 1 : 0]);
   });
 
   // ---- Keyboard.
@@ -736,8 +763,11 @@
       if (!event.repeat) toggleFullscreen();
       return;
     }
-    if (event.ctrlKey || event.metaKey) return; // the browser's own shortcuts
-    if (call('web_key', ['string', 'string', 'number', 'number'], [event.key, event.code, isDown ? 1 : 0, event.repeat ? 1 : 0])) {
+    // The browser's own shortcuts (Alt+Left, Ctrl+R ...); letting go of a key always reaches the game.
+    if (isDown && (event.ctrlKey || event.metaKey || event.altKey)) return;
+    // Decided now, from the program's key table: a key the game does not use
+    // (Tab, F5, F12, letters, Alt+Left) is left to the browser.
+    if (call('key', [event.key, event.code, isDown ? 1 : 0, event.repeat ? 1 : 0])) {
       event.preventDefault();
     }
   }
@@ -749,8 +779,8 @@
     // In the picture's device pixels, as the window measures its pointer.
     const rect = screen.getBoundingClientRect();
     const ratio = devicePixels.width / Math.max(1, rect.width);
-    call('web_pointer', ['number', 'number', 'number', 'number'], [Math.floor((clientX - rect.left) * ratio),
-      Math.floor((clientY - rect.top) * ratio), devicePixels.width, devicePixels.height]);
+    call('pointer', [Math.floor((clientX - rect.left) * ratio), Math.floor((clientY - rect.top) * ratio),
+      devicePixels.width, devicePixels.height]);
   }
   function isInPicture(clientX, clientY) {
     const rect = screen.getBoundingClientRect();
@@ -760,13 +790,13 @@
   stage.addEventListener('mousedown', (e) => {
     e.preventDefault();
     pointAt(e.clientX, e.clientY);
-    call('web_mouse_button', ['number', 'number'], [e.button, 1]);
+    call('mouse_button', [e.button, 1]);
   });
-  window.addEventListener('mouseup', (e) => call('web_mouse_button', ['number', 'number'], [e.button, 0]));
+  window.addEventListener('mouseup', (e) => call('mouse_button', [e.button, 0]));
   stage.addEventListener('contextmenu', (e) => e.preventDefault());
   stage.addEventListener('wheel', (e) => {
     e.preventDefault();
-    call('web_wheel', ['number'], [e.deltaY]);
+    call('wheel', [e.deltaY]);
   }, { passive: false });
 
   // ---- Touch: the finger is the pointer, and touching shoots (B).
@@ -784,7 +814,7 @@
       if (aimingTouch !== null || !isInPicture(touch.clientX, touch.clientY)) continue;
       aimingTouch = touch.identifier;
       pointAt(touch.clientX, touch.clientY);
-      call('web_control', ['string', 'number'], ['B', 1]);
+      call('control', ['B', 1]);
     }
   }, { passive: false });
   stage.addEventListener('touchmove', (e) => {
@@ -798,7 +828,7 @@
     for (const touch of e.changedTouches) {
       if (touch.identifier === aimingTouch) {
         aimingTouch = null;
-        call('web_control', ['string', 'number'], ['B', 0]);
+        call('control', ['B', 0]);
       }
     }
   }
@@ -814,7 +844,7 @@
       if (!isHeld) return;
       isHeld = false;
       button.classList.remove('down-now');
-      call('web_control', ['string', 'number'], [name, 0]);
+      call('control', [name, 0]);
     };
     button.addEventListener('pointerdown', (e) => {
       e.preventDefault();
@@ -823,12 +853,117 @@
       }
       isHeld = true;
       button.classList.add('down-now');
-      call('web_control', ['string', 'number'], [name, 1]);
+      call('control', [name, 1]);
     });
     button.addEventListener('pointerup', release);
     button.addEventListener('pointercancel', release);
     button.addEventListener('lostpointercapture', release);
     button.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  // ---- Loading: the page downloads the program's WebAssembly and pictures itself,
+  // so that it can show how far it got and say so when a download fails; the
+  // program's script comes last and finds both in memory.
+  const loading = document.getElementById('loading');
+  const loadingText = document.getElementById('loading-text');
+  const progressBar = document.getElementById('progress-bar');
+  const retry = document.getElementById('retry');
+  let loadProgress = 0; // 0 to 1
+  let hasLoadFailed = false;
+  state.loadProgress = () => loadProgress;
+  loading.hidden = false;
+  retry.addEventListener('click', () => location.reload());
+
+  function showLoadFailure(message) {
+    hasLoadFailed = true;
+    loadingText.textContent = message;
+    document.getElementById('progress').hidden = true;
+    loading.classList.add('failed');
+    retry.hidden = false;
+    retry.focus();
+  }
+
+  function showProgress(loaded, total) {
+    if (hasLoadFailed) return; // the other download goes on, the message stays
+    if (total > 0) {
+      // Compressed transfers count their unpacked bytes against the packed size: never past the end.
+      loadProgress = Math.min(1, loaded / total);
+      progressBar.style.width = (loadProgress * 100).toFixed(1) + '%';
+      loadingText.textContent = 'Loading Plinkhaven… ' + Math.floor(loadProgress * 100) + ' %';
+    } else {
+      loadingText.textContent = 'Loading Plinkhaven… ' + (loaded / 1048576).toFixed(1) + ' MB';
+    }
+  }
+
+  const downloads = [];
+  function updateProgress() {
+    let loaded = 0;
+    let total = 0;
+    for (const d of downloads) {
+      loaded += d.loaded;
+      total = total >= 0 && d.total > 0 ? total + d.total : -1;
+    }
+    showProgress(loaded, total);
+  }
+
+  async function download(name) {
+    const entry = { loaded: 0, total: 0 };
+    downloads.push(entry);
+    let response;
+    try {
+      response = await fetch(name, { credentials: 'same-origin' });
+    } catch (error) {
+      throw new Error('the connection to the site failed');
+    }
+    if (!response.ok) throw new Error('the site answered ' + response.status + ' for ' + name);
+    entry.total = Number(response.headers.get('Content-Length')) || 0;
+    const parts = [];
+    if (response.body && response.body.getReader) {
+      const reader = response.body.getReader();
+      for (;;) {
+        let piece;
+        try {
+          piece = await reader.read();
+        } catch (error) {
+          throw new Error('the download of ' + name + ' broke off');
+        }
+        if (piece.done) break;
+        parts.push(piece.value);
+        entry.loaded += piece.value.length;
+        updateProgress();
+      }
+    } else {
+      parts.push(new Uint8Array(await response.arrayBuffer()));
+    }
+    const bytes = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    entry.loaded = entry.total = bytes.length;
+    updateProgress();
+    return bytes.buffer;
+  }
+
+  function loadProgram() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      showLoadFailure('This browser cannot run WebAssembly, which Plinkhaven needs. ' +
+                      'A current Chrome, Edge, Firefox or Safari can; in some browsers a security setting turns it off.');
+      return;
+    }
+    showProgress(0, 1);
+    Promise.all([download('plinkhaven.wasm'), download('plinkhaven.data')]).then(([wasm, data]) => {
+      Module.wasmBinary = wasm;
+      Module.getPreloadedPackage = () => data;
+      loadingText.textContent = 'Starting Plinkhaven…';
+      const program = document.createElement('script');
+      program.src = 'plinkhaven.js';
+      program.onerror = () => showLoadFailure('Plinkhaven could not be loaded: the download of plinkhaven.js failed.');
+      document.body.appendChild(program);
+    }).catch((error) => {
+      showLoadFailure('Plinkhaven could not be loaded: ' + (error.message || error) + '. Check the connection and try again.');
+    });
   }
 
   // ---- The program.
@@ -838,7 +973,7 @@
     print: (text) => console.log(text),
     printErr: (text) => {
       console.error(text);
-      if (errors.length < 20) errors.push(text);
+      if (programSaid.length < 20) programSaid.push(text);
     },
     preRun: [setUpCard, fetchScript],
     onRuntimeInitialized: () => {
@@ -862,4 +997,5 @@
       },
     },
   };
+  loadProgram();
 })();
