@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -38,41 +39,41 @@ bool IsWellFormed(const host::Picture& picture) {
 // FIFO without a reader would block the game for ever, and a device is no place
 // for a picture. Only a regular file is truncated and written. Kept out of line:
 // inlined into WritePng, its locals would live beside the PNG code's setjmp.
-[[gnu::noinline]] FILE* OpenPictureFile(const std::string& path) {
+[[gnu::noinline]] FILE* OpenPictureFile(const std::string& path, std::string& why) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
+    why = errno == ENXIO ? "a named pipe stands there" : std::strerror(errno);
     return nullptr;
   }
   struct stat status {};
   const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    why = "something other than a file stands there";
+    ::close(fd);
+    return nullptr;
+  }
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
+    why = std::strerror(errno);
     ::close(fd);
     return nullptr;
   }
   FILE* file = ::fdopen(fd, "wb");
   if (file == nullptr) {
+    why = std::strerror(errno);
     ::close(fd);
   }
   return file;
 }
 
-} // namespace
-
-namespace host {
-
-bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha) {
-  if (!IsWellFormed(picture)) {
-    return false;
-  }
-  FileCloser out{OpenPictureFile(path)};
-  if (out.file == nullptr) {
-    return false;
-  }
+// Encodes `picture` into `file`; false, with errno from a failed write where
+// there was one, when the PNG code gave up. Out of line: WritePng's locals stay
+// away from the setjmp.
+[[gnu::noinline]] bool EncodePng(FILE* file, const host::Picture& picture, bool keepsAlpha) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
+    errno = ENOMEM;
     return false;
   }
   const int channels = keepsAlpha ? 4 : 3;
@@ -81,7 +82,7 @@ bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha) 
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, out.file);
+  png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                keepsAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -97,10 +98,39 @@ bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha) 
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+} // namespace
+
+namespace host {
+
+bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha, std::string* why) {
+  std::string unused;
+  std::string& reason = why != nullptr ? *why : unused;
+  if (!IsWellFormed(picture)) {
+    reason = "there is no picture";
+    return false;
+  }
+  FileCloser out{OpenPictureFile(path, reason)};
+  if (out.file == nullptr) {
+    return false;
+  }
+  errno = 0;
+  if (!EncodePng(out.file, picture, keepsAlpha)) {
+    // The PNG code stops at a failed write (a full disk): errno still says why.
+    reason = errno != 0 ? std::strerror(errno) : "the PNG encoder failed";
+    return false;
+  }
   const bool isFlushed = std::fflush(out.file) == 0;
+  const int flushError = errno;
   const bool isClosed = std::fclose(out.file) == 0;
   out.file = nullptr;
-  return isFlushed && isClosed;
+  if (!isFlushed || !isClosed) {
+    reason = std::strerror(!isFlushed ? flushError : errno);
+    return false;
+  }
+  return true;
 }
 
 namespace {

@@ -374,6 +374,7 @@ ParsedScript ParseScript(std::string_view text, std::string_view name) {
   int lineNumber = 0;
   uint64_t lastFrame = 0;
   int lastFrameLine = 0;
+  size_t shots = 0;
   while (!text.empty()) {
     ++lineNumber;
     const size_t newline = text.find('\n');
@@ -387,6 +388,10 @@ ParsedScript ParseScript(std::string_view text, std::string_view name) {
     ScriptEvent event;
     event.line = lineNumber;
     std::string error = ParseLine(words, event);
+    if (error.empty() && event.verb == ScriptVerb::Shot && ++shots > kMaxShots) {
+      error = "more than " + std::to_string(kMaxShots) + " shots; a script may take at most " +
+              std::to_string(kMaxShots) + " pictures";
+    }
     if (error.empty() && lastFrameLine != 0 && event.frame < lastFrame) {
       error = "frame " + std::to_string(event.frame) + " is earlier than frame " + std::to_string(lastFrame) +
               " of line " + std::to_string(lastFrameLine);

@@ -105,6 +105,9 @@ struct Card {
   std::set<std::string> linkedFolders;
   bool isLockTroubleNoted = false;
   std::chrono::milliseconds lockWait = kLockWait;
+  // A lock given up on once is likely still held (a copy stopped mid-save): later
+  // saves of the run wait a tenth as long, so the game does not stall at each.
+  bool hasGivenUpWaiting = false;
 };
 
 Card card;
@@ -415,7 +418,8 @@ bool LockFolder(int folder, const std::string& target, HeldLock& key) {
     NoteLockTrouble(path, std::string("cannot open the folder to lock it (") + std::strerror(errno) + ")");
     return false;
   }
-  const auto giveUp = std::chrono::steady_clock::now() + card.lockWait;
+  const std::chrono::milliseconds wait = card.hasGivenUpWaiting ? card.lockWait / 10 : card.lockWait;
+  const auto giveUp = std::chrono::steady_clock::now() + wait;
   std::chrono::milliseconds poll = kLockFirstPoll;
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -425,7 +429,8 @@ bool LockFolder(int folder, const std::string& target, HeldLock& key) {
     }
     if (std::chrono::steady_clock::now() >= giveUp) {
       char waited[32] = {};
-      std::snprintf(waited, sizeof waited, "%g", std::chrono::duration<double>(card.lockWait).count());
+      card.hasGivenUpWaiting = true;
+      std::snprintf(waited, sizeof waited, "%g", std::chrono::duration<double>(wait).count());
       NoteLockTrouble(path, std::string("another program has held the card lock for over ") + waited + " s");
       close(fd);
       return false;
@@ -733,6 +738,7 @@ void SetCardFolder(const std::string& folder) {
   card.failedSaves.clear();
   card.linkedFolders.clear();
   card.isLockTroubleNoted = false;
+  card.hasGivenUpWaiting = false;
 }
 
 void SetShippedDataFolder(const std::string& shipped) {
@@ -753,6 +759,7 @@ void UnmountCard() {
   card.failedSaves.clear();
   card.linkedFolders.clear();
   card.isLockTroubleNoted = false;
+  card.hasGivenUpWaiting = false;
 }
 
 void SetFailWritesAfter(uint64_t bytes) {

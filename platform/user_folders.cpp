@@ -68,7 +68,13 @@ fs::path DesktopPicturesFolder(const std::string& home) {
 std::string PicturesFolder() {
   const char* homeVariable = std::getenv("HOME");
   const std::string home = homeVariable != nullptr && homeVariable[0] == '/' ? homeVariable : "";
-  if (const fs::path desktop = DesktopPicturesFolder(home); IsFolder(desktop)) {
+  // As xdg-user-dir answers: the file's line where it has one, else the environment's.
+  fs::path desktop = DesktopPicturesFolder(home);
+  if (const char* variable = std::getenv("XDG_PICTURES_DIR");
+      desktop.empty() && variable != nullptr && variable[0] == '/') {
+    desktop = variable;
+  }
+  if (IsFolder(desktop)) {
     return desktop.string();
   }
   if (!home.empty() && IsFolder(fs::path(home) / "Pictures")) {

@@ -168,6 +168,11 @@ IMG_LOAD_ERROR Image::LoadImage(const unsigned char* path, IMG_LOAD_TYPE loadtyp
   const long fileBytes = isSizeKnown ? ftell(fp) : -1;
   if (fileBytes < 0 || static_cast<unsigned long>(fileBytes) > kMaxFileBytes || fseek(fp, 0, SEEK_SET) != 0) {
     fclose(fp);
+    if (fileBytes >= 0 && static_cast<unsigned long>(fileBytes) > kMaxFileBytes) {
+      // Unlike a broken picture, a huge one may well be the player's own: say why it stays blank.
+      fprintf(stderr, "plinkhaven: %s is %ld bytes, more than the %u MiB a picture may be; it is not shown\n",
+              reinterpret_cast<const char*>(path), fileBytes, kMaxFileBytes >> 20);
+    }
     return IMG_LOAD_ERROR_PNG_FAIL;
   }
   png_byte header[kSignatureBytes] = {};

@@ -2,7 +2,9 @@
 drawn with the same palette and helpers as the game's pictures.
 
 Run with /usr/bin/python3 (pycairo, numpy); writes data/icons/plinkhaven-N.png
-(RGBA) for every size a desktop asks for. A desktop shows the small sizes in
+(RGBA) for every size a desktop asks for, and the browser page's icons into
+platform/web/page/ (the tab's icon, the phone's home-screen icons and a
+"maskable" one that a phone may crop to its own shape). A desktop shows the small sizes in
 menus and task bars, so they are not the large picture scaled down: they have
 fewer rings, thicker lines and shapes on whole pixels, and stay readable.
 """
@@ -12,6 +14,13 @@ import os
 import generate as g
 
 SIZES = (16, 32, 48, 64, 128, 256)
+# The page's own: the tab's icon, Apple's home-screen size, and the two an
+# installed web app must offer.
+WEB_SIZES = (32, 180, 192, 512)
+WEB_DIR = os.path.join(g.ROOT, "platform", "web", "page")
+# Behind a maskable icon: the page's own background, so the badge sits on it
+# the way it sits on the page.
+MASK_BACKGROUND = g.rgb("#17161c")
 
 
 def _badge(ctx, radius, outline):
@@ -89,6 +98,21 @@ def draw_icon(size=128):
     return surf
 
 
+def draw_maskable(size=512):
+    """The icon for launchers that cut every icon to their own shape (circle,
+    squircle): a full-bleed background and the badge inside the central circle
+    of 80 % that every such shape keeps."""
+    surf, ctx = g.surface(size, size)
+    g.src(ctx, MASK_BACKGROUND)
+    ctx.paint()
+    scale = size / 128.0 * 0.72
+    ctx.translate(size / 2.0, size / 2.0)
+    ctx.scale(scale, scale)
+    ctx.translate(-64, -64)
+    _full(ctx)
+    return surf
+
+
 def icon_path(size):
     return os.path.join(g.DATA_DIR, "icons", "plinkhaven-%d.png" % size)
 
@@ -97,3 +121,6 @@ if __name__ == "__main__":
     os.makedirs(os.path.join(g.DATA_DIR, "icons"), exist_ok=True)
     for size in SIZES:
         g.write_png(icon_path(size), g.surface_rgba(draw_icon(size)))
+    for size in WEB_SIZES:
+        g.write_png(os.path.join(WEB_DIR, "icon-%d.png" % size), g.surface_rgba(draw_icon(size)))
+    g.write_png(os.path.join(WEB_DIR, "icon-maskable-512.png"), g.surface_rgba(draw_maskable(512)))

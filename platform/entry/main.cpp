@@ -3,8 +3,17 @@
 // from this object whatever order the libraries come in.
 #include "host/entry.h"
 
+#include <cstdlib>
+
 int PlinkhavenMain(int argc, char** argv);
 
 int main(int argc, char** argv) {
-  return host::RunHost(argc, argv, PlinkhavenMain);
+  const int status = host::RunHost(argc, argv, PlinkhavenMain);
+#ifdef __EMSCRIPTEN__
+  // In the browser main is resumed from a pause between frames, and what it
+  // returns then reaches nobody: only exit tells the page that the game ended.
+  std::exit(status);
+#else
+  return status;
+#endif
 }

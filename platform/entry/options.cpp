@@ -3,7 +3,7 @@
 #include "host/entry.h"
 
 #ifdef PLINKHAVEN_HAS_WINDOW
-#include "window_map.h"
+#include "input_map.h"
 #endif
 
 #include <wiiuse/wpad.h>
@@ -205,7 +205,7 @@ std::string HostUsage() {
   }
 #ifdef PLINKHAVEN_HAS_WINDOW
   text += '\n';
-  text += window::ControlsHelp();
+  text += input::ControlsHelp();
 #endif
   text += "\nInput script (--script): one event a line, FRAME [@REMOTE] VERB ARGS..., # comments.\n"
           "Events of frame N are seen by the remote scan at the top of frame N; frames never go back.\n"

@@ -62,6 +62,7 @@ fs::path DefaultCardFolder() {
 // program, so a moved install works too), else data/ beside the program as in
 // the build tree. Empty, with one line on stderr naming the places tried, if
 // there is none: the game then shows only what the card holds.
+#ifndef __EMSCRIPTEN__
 fs::path ShippedDataFolder() {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
@@ -83,6 +84,7 @@ fs::path ShippedDataFolder() {
                tried.c_str());
   return {};
 }
+#endif
 
 // Opens the recording's file: never blocking (a FIFO nobody reads is an error
 // now, not a hang), only a regular file or a pipe or terminal already open for
@@ -237,8 +239,9 @@ public:
       picture.width = width;
       picture.height = height;
       picture.rgba.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
-      if (!WritePng(path.string(), picture)) {
-        std::fprintf(stderr, "%s: could not write the screenshot %s\n", kProgram, path.string().c_str());
+      if (std::string why; !WritePng(path.string(), picture, false, &why)) {
+        std::fprintf(stderr, "%s: could not write the screenshot %s (%s)\n", kProgram, path.string().c_str(),
+                     why.c_str());
       }
     }
   }
@@ -254,15 +257,26 @@ private:
 // Sets up the card folder; the message of what is wrong, or empty.
 std::string SetUpCard(const HostOptions& options) {
   if (!options.sdFolder.empty()) {
+    const std::string& folder = options.sdFolder;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+      switch (errno) {
+      case ENOENT:
+        return "--sd: no such folder '" + folder + "'";
+      case ELOOP:
+        return "--sd: '" + folder + "' is a symbolic link that leads round in a loop";
+      default:
+        return "--sd: cannot reach '" + folder + "' (" + std::strerror(errno) + ")";
+      }
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      return "--sd: '" + folder + "' is not a folder";
+    }
+    if (::access(folder.c_str(), X_OK) != 0) {
+      return "--sd: cannot open the folder '" + folder + "' (" + std::strerror(errno) + ")";
+    }
     std::error_code error;
-    const fs::file_status status = fs::status(options.sdFolder, error);
-    if (fs::exists(status) && !fs::is_directory(status)) {
-      return "--sd: '" + options.sdFolder + "' is not a folder";
-    }
-    if (!fs::is_directory(status)) {
-      return "--sd: no such folder '" + options.sdFolder + "'";
-    }
-    SetCardFolder(fs::absolute(options.sdFolder, error).string());
+    SetCardFolder(fs::absolute(folder, error).string());
     return {};
   }
   const fs::path card = DefaultCardFolder();
@@ -316,7 +330,11 @@ int RunHost(int argc, char** argv, GameMain game) {
   if (std::string error = SetUpCard(options); !error.empty()) {
     return Fail(error);
   }
+#ifndef __EMSCRIPTEN__
+  // The browser has no program file to look beside; its backend names the folder
+  // its page packed the pictures in.
   SetShippedDataFolder(ShippedDataFolder().string());
+#endif
   if (!options.soundLogFile.empty()) {
     if (std::string error; !OpenSoundLog(options.soundLogFile, error, restartFrame.has_value())) {
       return Fail("--sound-log: " + error);

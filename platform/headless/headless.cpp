@@ -77,11 +77,11 @@ void HeadlessBackend::Present(const uint8_t* rgba, int width, int height, uint64
     if (path.has_parent_path()) {
       std::filesystem::create_directories(path.parent_path(), ignored);
     }
-    if (WritePng(path.string(), last_)) {
+    if (std::string why; WritePng(path.string(), last_, false, &why)) {
       shotsSaved_.push_back(path.string());
     } else {
       // A lost screenshot must not stop the game; say so once and go on.
-      std::fprintf(stderr, "plinkhaven: could not write the screenshot %s\n", path.string().c_str());
+      std::fprintf(stderr, "plinkhaven: could not write the screenshot %s (%s)\n", path.string().c_str(), why.c_str());
       shotsFailed_.push_back(path.string());
     }
   }

@@ -7,6 +7,7 @@
 //
 // Depends on SDL2, host/host.h and host/entry.h. The game and the
 // engine never see any of it.
+#include "live_input.h"
 #include "sdl_audio.h"
 #include "window_map.h"
 
@@ -35,10 +36,7 @@ namespace {
 
 // The console's field rate: 60000 / 1001 frames a second.
 constexpr double kFramePeriodSeconds = 1001.0 / 60000.0;
-constexpr float kRollStepWheel = 10.0f;
-constexpr float kRollStepKey = 4.0f;
-constexpr float kPadAimSpeed = 9.0f; // drawing units a frame at full deflection
-constexpr int kMaxAutoScale = 8;     // the largest window chosen without --scale
+constexpr int kMaxAutoScale = 8; // the largest window chosen without --scale
 
 // "Paused" in a 5 x 7 pixel font, one string a row, '#' lit.
 constexpr const char* kPausedGlyphs[7] = {
@@ -67,6 +65,7 @@ private:
   void PumpEvents();
   void HandleEvent(const SDL_Event& event);
   void ShowPicture(bool isPaused);
+  SDL_Texture* SharpSource(const window::Rect& picture);
   void SaveScreenshot();
   void SetIcon();
   void ToggleFullscreen();
@@ -86,16 +85,8 @@ private:
   MousePlace QueryMouse() const;
   // Where the mouse is in the window, if it is over it.
   std::optional<SDL_Point> MouseInWindow() const;
-  void Press(uint32_t& held, uint32_t bits) {
-    held |= bits;
-    pressed_ |= bits;
-  }
-  // A button that went down and up between two scans still counts at the next.
-  void Release(uint32_t& held, uint32_t bits) {
-    tapped_ |= bits & pressed_;
-    held &= ~bits;
-  }
   void OpenPad(int deviceIndex);
+  void ReadSticks();
   int AttachmentNow() const;
   void OpenVoices();
   void ShowSoundState();
@@ -105,6 +96,9 @@ private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // The picture at a whole multiple of its size, for windows between two multiples.
+  SDL_Texture* upscaled_ = nullptr;
+  int upscaledMultiple_ = 0;
   SDL_GameController* pad_ = nullptr;
   std::unique_ptr<SdlVoiceOutput> voices_; // none: no audio device, the game plays on silently
   std::vector<uint8_t> picture_ = std::vector<uint8_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
@@ -124,18 +118,9 @@ private:
   std::optional<Geometry> geometry_;
   std::optional<SDL_Point> lastMouse_;
 
-  // Input gathered from events since the last scan.
-  uint32_t held_ = 0;    // keys and mouse buttons held now
-  uint32_t padHeld_ = 0; // gamepad buttons held now
-  uint32_t pressed_ = 0; // went down since the last scan
-  uint32_t tapped_ = 0;  // went down and up again since the last scan
-  float pointerX_ = 320.0f, pointerY_ = 240.0f;
-  float roll_ = 0.0f;
-  float rollPerFrame_ = 0.0f;
-  window::Stick stick_;
-  float aimX_ = 0.0f, aimY_ = 0.0f; // right stick deflection
-  bool isTriggerHeld_ = false;
-  int powerPresses_ = 0;
+  // The player's input, merged into remote 1 at each scan by the rules every backend shares.
+  input::LiveInput input_;
+  int powerPresses_ = 0; // closing the window, until the next scan
 
   double nextRetrace_ = 0.0;
   uint64_t counterFrequency_ = 1;
@@ -227,17 +212,26 @@ void WindowBackend::PlaceWindow() {
   }
   const window::Rect usable{area.x, area.y, area.w, area.h};
   const int wanted = options_.scale > 0 ? options_.scale : kMaxAutoScale;
+  // --scale asks for a whole multiple; otherwise the largest size that fits.
+  auto fitting = [&](const window::Borders& borders) {
+    if (options_.scale > 0) {
+      const int scale = window::FittingScale(usable, borders, wanted);
+      return window::Size{kScreenWidth * scale, kScreenHeight * scale};
+    }
+    return window::FittingSize(usable, borders, wanted);
+  };
   // First as if without decorations; they are known once the window is shown.
-  int scale = window::FittingScale(usable, {}, wanted);
-  window::Rect place = window::CentredWindow(usable, {}, kScreenWidth * scale, kScreenHeight * scale);
+  window::Size size = fitting({});
+  window::Rect place = window::CentredWindow(usable, {}, size.w, size.h);
   SDL_SetWindowSize(window_, place.w, place.h);
   SDL_SetWindowPosition(window_, place.x, place.y);
   SDL_ShowWindow(window_);
   const window::Borders borders = WaitForBorders();
-  scale = window::FittingScale(usable, borders, wanted);
-  place = window::CentredWindow(usable, borders, kScreenWidth * scale, kScreenHeight * scale);
+  size = fitting(borders);
+  place = window::CentredWindow(usable, borders, size.w, size.h);
   SDL_SetWindowSize(window_, place.w, place.h);
   SDL_SetWindowPosition(window_, place.x, place.y);
+  const int scale = size.w / kScreenWidth;
   if (options_.scale > scale) {
     std::fprintf(stderr, "plinkhaven: --scale %d does not fit the screen (%d x %d free); using --scale %d\n",
                  options_.scale, usable.w, usable.h, scale);
@@ -322,6 +316,10 @@ void WindowBackend::Close() {
     SDL_GameControllerClose(pad_);
     pad_ = nullptr;
   }
+  if (upscaled_ != nullptr) {
+    SDL_DestroyTexture(upscaled_);
+    upscaled_ = nullptr;
+  }
   if (texture_ != nullptr) {
     SDL_DestroyTexture(texture_);
     texture_ = nullptr;
@@ -358,12 +356,10 @@ void WindowBackend::UpdatePointerFromMouse(int x, int y) {
   // Mouse positions come in window units; the picture is laid out in output pixels.
   const int px = windowW > 0 ? x * outputW / windowW : x;
   const int py = windowH > 0 ? y * outputH / windowH : y;
-  const auto point = window::WindowToDrawing(px, py, window::Letterbox(outputW, outputH));
-  if (point) {
-    pointerX_ = point->x;
-    pointerY_ = point->y;
-  }
   // Outside the picture the pointer stays where it last was.
+  if (const auto point = window::WindowToDrawing(px, py, window::Letterbox(outputW, outputH))) {
+    input_.Pointer(*point);
+  }
 }
 
 void WindowBackend::FollowGeometry() {
@@ -436,37 +432,22 @@ void WindowBackend::HandleEvent(const SDL_Event& event) {
       SDL_ShowCursor(SDL_DISABLE);
     }
     break;
-  case SDL_KEYDOWN: {
-    const SDL_Keycode key = event.key.keysym.sym;
-    const bool isAlt = (event.key.keysym.mod & KMOD_ALT) != 0;
-    if (key == SDLK_F11 || (isAlt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
-      if (event.key.repeat == 0) {
-        ToggleFullscreen();
-      }
-    } else if (key == SDLK_F12) {
-      if (event.key.repeat == 0) {
-        SaveScreenshot();
-      }
-    } else if (key == SDLK_m) {
-      if (event.key.repeat == 0) {
-        ToggleMute();
-        ShowSoundState();
-      }
-    } else if (key == SDLK_q) {
-      rollPerFrame_ = -kRollStepKey;
-    } else if (key == SDLK_e) {
-      rollPerFrame_ = kRollStepKey;
-    } else if (event.key.repeat == 0) {
-      Press(held_, window::ButtonsForKey(key));
-    }
-    break;
-  }
+  case SDL_KEYDOWN:
   case SDL_KEYUP: {
-    const SDL_Keycode key = event.key.keysym.sym;
-    if (key == SDLK_q || key == SDLK_e) {
-      rollPerFrame_ = 0.0f;
-    } else {
-      Release(held_, window::ButtonsForKey(key));
+    const bool isDown = event.type == SDL_KEYDOWN;
+    const bool isRepeat = event.key.repeat != 0;
+    const input::KeyMeaning meaning =
+        input_.Key(window::KeyFromSdl(event.key.keysym.sym), (event.key.keysym.mod & KMOD_ALT) != 0, isDown, isRepeat);
+    if (!isDown || isRepeat) {
+      break;
+    }
+    if (meaning.action == input::HostAction::Fullscreen) {
+      ToggleFullscreen();
+    } else if (meaning.action == input::HostAction::Screenshot) {
+      SaveScreenshot();
+    } else if (meaning.action == input::HostAction::Mute) {
+      ToggleMute();
+      ShowSoundState();
     }
     break;
   }
@@ -475,13 +456,13 @@ void WindowBackend::HandleEvent(const SDL_Event& event) {
     break;
   case SDL_MOUSEBUTTONDOWN:
     UpdatePointerFromMouse(event.button.x, event.button.y);
-    Press(held_, window::ButtonsForMouse(event.button.button));
+    input_.Mouse(window::MouseFromSdl(event.button.button), true);
     break;
   case SDL_MOUSEBUTTONUP:
-    Release(held_, window::ButtonsForMouse(event.button.button));
+    input_.Mouse(window::MouseFromSdl(event.button.button), false);
     break;
   case SDL_MOUSEWHEEL:
-    roll_ = std::clamp(roll_ + kRollStepWheel * static_cast<float>(event.wheel.y), -180.0f, 180.0f);
+    input_.Wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
     break;
   case SDL_CONTROLLERDEVICEADDED:
     OpenPad(event.cdevice.which);
@@ -490,42 +471,31 @@ void WindowBackend::HandleEvent(const SDL_Event& event) {
     if (pad_ != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == event.cdevice.which) {
       SDL_GameControllerClose(pad_);
       pad_ = nullptr;
-      padHeld_ = 0;
-      stick_ = {};
-      aimX_ = aimY_ = 0.0f;
+      input_.LosePad();
     }
     break;
   case SDL_CONTROLLERBUTTONDOWN:
-    Press(padHeld_, window::ButtonsForPad(static_cast<SDL_GameControllerButton>(event.cbutton.button),
-                                          AttachmentNow() == WPAD_EXP_CLASSIC));
-    break;
   case SDL_CONTROLLERBUTTONUP:
-    Release(padHeld_, window::ButtonsForPad(static_cast<SDL_GameControllerButton>(event.cbutton.button),
-                                            AttachmentNow() == WPAD_EXP_CLASSIC));
-    break;
-  case SDL_CONTROLLERAXISMOTION: {
-    if (pad_ == nullptr) {
-      break;
+    if (const auto button = window::PadFromSdl(static_cast<SDL_GameControllerButton>(event.cbutton.button))) {
+      input_.Pad(*button, event.type == SDL_CONTROLLERBUTTONDOWN, AttachmentNow() == WPAD_EXP_CLASSIC);
     }
-    auto axis = [this](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(pad_, a) / 32767.0f; };
-    stick_ = window::StickFromAxes(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_LEFTY));
-    const window::Stick aim = window::StickFromAxes(axis(SDL_CONTROLLER_AXIS_RIGHTX), axis(SDL_CONTROLLER_AXIS_RIGHTY));
-    const double radians = aim.angle * M_PI / 180.0;
-    aimX_ = static_cast<float>(std::sin(radians) * aim.magnitude);
-    aimY_ = static_cast<float>(-std::cos(radians) * aim.magnitude);
-    // The triggers are the remote's B, so a couch player can aim and shoot with the pad alone.
-    const bool isTriggerDown = axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 0.5f;
-    if (isTriggerDown && !isTriggerHeld_) {
-      Press(padHeld_, WPAD_BUTTON_B);
-    } else if (!isTriggerDown && isTriggerHeld_) {
-      Release(padHeld_, WPAD_BUTTON_B);
-    }
-    isTriggerHeld_ = isTriggerDown;
     break;
-  }
+  case SDL_CONTROLLERAXISMOTION:
+    ReadSticks();
+    break;
   default:
     break;
   }
+}
+
+void WindowBackend::ReadSticks() {
+  if (pad_ == nullptr) {
+    return;
+  }
+  auto axis = [this](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(pad_, a) / 32767.0f; };
+  input_.Sticks(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_LEFTY), axis(SDL_CONTROLLER_AXIS_RIGHTX),
+                axis(SDL_CONTROLLER_AXIS_RIGHTY));
+  input_.Trigger(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
 }
 
 void WindowBackend::PumpEvents() {
@@ -535,28 +505,14 @@ void WindowBackend::PumpEvents() {
   }
 }
 
-void WindowBackend::PollInput(uint64_t /*frame*/) {
+void WindowBackend::PollInput(uint64_t frame) {
   PumpEvents();
   FollowGeometry();
-  RemoteInput& remote = Input().remote[0];
-  remote.connected = true;
-  roll_ = std::clamp(roll_ + rollPerFrame_, -180.0f, 180.0f);
-  if (aimX_ != 0.0f || aimY_ != 0.0f) {
-    pointerX_ = std::clamp(pointerX_ + aimX_ * kPadAimSpeed, 0.0f, 639.0f);
-    pointerY_ = std::clamp(pointerY_ + aimY_ * kPadAimSpeed, -37.0f, 510.0f);
+  input_.Attachment(AttachmentNow());
+  for (; powerPresses_ > 0; --powerPresses_) {
+    input_.PowerPress();
   }
-  remote.x = pointerX_;
-  remote.y = pointerY_;
-  remote.roll = roll_;
-  // A tap is held for this one scan and lifted at the next.
-  remote.held = held_ | padHeld_ | tapped_;
-  pressed_ = 0;
-  tapped_ = 0;
-  remote.attachment = AttachmentNow();
-  remote.stickAngle = stick_.angle;
-  remote.stickMagnitude = stick_.magnitude;
-  remote.powerPresses += powerPresses_;
-  powerPresses_ = 0;
+  input_.Apply(Input().remote[0], frame);
 }
 
 void WindowBackend::Present(const uint8_t* rgba, int width, int height, uint64_t frame) {
@@ -602,11 +558,44 @@ void WindowBackend::ShowPicture(bool isPaused) {
   int outputW = 0, outputH = 0;
   SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
   const window::Rect r = window::Letterbox(outputW, outputH);
+  SDL_Texture* source = SharpSource(r);
   const SDL_Rect dst{r.x, r.y, r.w, r.h};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderCopy(renderer_, source, nullptr, &dst);
   SDL_RenderPresent(renderer_);
+}
+
+// What to draw the picture from so that it stays sharp at any size: at a whole
+// multiple, the picture itself with its pixels repeated; between two multiples,
+// the picture repeated up to the lower multiple, then smoothed the rest of the
+// way (so pixels stay square and edges soften by less than a pixel); below its
+// own size, the picture smoothed down.
+SDL_Texture* WindowBackend::SharpSource(const window::Rect& picture) {
+  const int multiple = std::min(picture.w / kScreenWidth, picture.h / kScreenHeight);
+  const bool isWhole = multiple >= 1 && picture.w == kScreenWidth * multiple && picture.h == kScreenHeight * multiple;
+  if (isWhole || multiple < 1) {
+    SDL_SetTextureScaleMode(texture_, isWhole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    return texture_;
+  }
+  if (multiple != upscaledMultiple_) {
+    if (upscaled_ != nullptr) {
+      SDL_DestroyTexture(upscaled_);
+    }
+    upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
+                                  kScreenWidth * multiple, kScreenHeight * multiple);
+    upscaledMultiple_ = upscaled_ != nullptr ? multiple : 0;
+  }
+  // A renderer that cannot draw into a texture smooths the whole way.
+  if (upscaled_ == nullptr || SDL_SetRenderTarget(renderer_, upscaled_) != 0) {
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    return texture_;
+  }
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
+  return upscaled_;
 }
 
 void WindowBackend::WaitRetrace() {
@@ -716,20 +705,20 @@ void WindowBackend::SaveScreenshot() {
   const std::string folder = options_.screenshotDir.empty() ? PicturesFolder() : options_.screenshotDir;
   std::string path = folder.empty() ? std::string() : folder + "/";
   path += name;
-  // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about "-" + std::string at -O3.
-  path += '-';
-  path += std::to_string(millis);
-  path += ".png";
+  // Milliseconds in three digits, so that the names sort by time.
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "-%03d.png", static_cast<int>(millis));
+  path += tail;
   Picture picture;
   picture.rgba = picture_;
   picture.width = kScreenWidth;
   picture.height = kScreenHeight;
-  if (WritePng(path, picture)) {
+  if (std::string why; WritePng(path, picture, false, &why)) {
     // The frame number lets a recording of this session be replayed to the same picture.
     std::fprintf(stderr, "plinkhaven: screenshot of frame %llu saved as %s\n",
                  static_cast<unsigned long long>(shownFrame_), path.c_str());
   } else {
-    std::fprintf(stderr, "plinkhaven: could not save the screenshot %s\n", path.c_str());
+    std::fprintf(stderr, "plinkhaven: could not save the screenshot %s (%s)\n", path.c_str(), why.c_str());
   }
 }
 

@@ -1,6 +1,6 @@
 // The browser backend: shows the console's framebuffer on the page's canvas,
-// turns mouse, keyboard, touch and gamepads into remote 1 (through the window's
-// own tables), rumbles gamepads, paces frames to the console's 59.94 Hz while the
+// turns mouse, keyboard, touch and gamepads into remote 1 (through the input
+// tables and the live input every backend shares), rumbles gamepads, paces frames to the console's 59.94 Hz while the
 // game's loops run unchanged (Asyncify suspends them at each retrace), pauses
 // while the tab is hidden, keeps the card in the browser's storage and ends in
 // the page.
@@ -10,7 +10,6 @@
 // the EM_JS functions use.
 #include "picture_changes.h"
 #include "web_input.h"
-#include "window_map.h"
 
 #include "host/entry.h"
 #include "host/host.h"
@@ -61,6 +60,10 @@ EM_ASYNC_JS(void, web_card_claim, (), {
 });
 EM_ASYNC_JS(void, web_card_release, (), {
   await Module.web.cardRelease();
+});
+// The sound's state, shown on the page (and kept there across a Reset).
+EM_JS(void, web_mute_shown, (int isMuted), {
+  Module.web.muteShown(!!isMuted);
 });
 EM_JS(void, web_leave, (int isRestart), {
   Module.web.leave(!!isRestart);
@@ -135,7 +138,6 @@ public:
   void Rumble(int chan, bool isOn) override;
 
   web::InputGatherer& Gatherer() { return input_; }
-  void PressPower() { ++powerPresses_; }
 
 private:
   void ReadPad();
@@ -151,11 +153,11 @@ private:
   web::PictureChanges pictureChanges_;
   WebVoiceOutput voices_;
   bool hasPad_ = false;
-  int powerPresses_ = 0;
   double nextRetrace_ = 0.0;
   double frameStarted_ = 0.0;   // when the game got its turn back after the last retrace
   double presentStarted_ = 0.0; // when it handed in the frame's picture
   uint64_t cardChangesSynced_ = 0;
+  int mutedShown_ = -1; // none shown yet
 };
 
 void WebBackend::ReadPad() {
@@ -172,14 +174,10 @@ void WebBackend::ReadPad() {
   input_.SetPad(axes, buttons, AttachmentNow() == WPAD_EXP_CLASSIC);
 }
 
-void WebBackend::PollInput(uint64_t /*frame*/) {
+void WebBackend::PollInput(uint64_t frame) {
   ReadPad();
-  RemoteInput& remote = Input().remote[0];
-  remote.connected = true;
-  input_.Apply(remote);
-  remote.attachment = AttachmentNow();
-  remote.powerPresses += powerPresses_;
-  powerPresses_ = 0;
+  input_.Attachment(AttachmentNow());
+  input_.Apply(Input().remote[0], frame);
 }
 
 void WebBackend::Present(const uint8_t* rgba, int width, int height, uint64_t /*frame*/) {
@@ -199,6 +197,11 @@ void WebBackend::WaitRetrace() {
     // The game's save is complete by the time it waits for the next frame.
     cardChangesSynced_ = CardChanges();
     web_card_changed();
+  }
+  // Looked at once a frame, whichever key or button muted it.
+  if (const int muted = IsMuted() ? 1 : 0; muted != mutedShown_) {
+    mutedShown_ = muted;
+    web_mute_shown(muted);
   }
   const double now = emscripten_get_now();
   if (nextRetrace_ == 0.0 || now > nextRetrace_ + 4 * kFramePeriodMs) {
@@ -244,14 +247,12 @@ EMSCRIPTEN_KEEPALIVE int web_key(const char* key, const char* code, int isDown, 
   if (host::theBackend == nullptr || key == nullptr || code == nullptr) {
     return 0;
   }
-  if (host::web::KeyFromDom(key, code) == SDLK_m) {
-    // M mutes and unmutes, as in the window.
-    if (isDown != 0 && isRepeat == 0) {
-      host::ToggleMute();
-    }
-    return 1;
+  const host::input::KeyMeaning meaning = host::theBackend->Gatherer().Key(key, code, isDown != 0, isRepeat != 0);
+  if (meaning.action == host::input::HostAction::Mute && isDown != 0 && isRepeat == 0) {
+    host::ToggleMute();
   }
-  return host::theBackend->Gatherer().Key(key, code, isDown != 0, isRepeat != 0) ? 1 : 0;
+  // Answered at once from the key table: the page lets the browser have every other key.
+  return host::web::IsTheGames(meaning) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void web_pointer(int x, int y, int width, int height) {
@@ -279,9 +280,16 @@ EMSCRIPTEN_KEEPALIVE int web_control(const char* name, int isDown) {
   return host::theBackend->Gatherer().Control(name, isDown != 0) ? 1 : 0;
 }
 
+// The page's sound button.
+EMSCRIPTEN_KEEPALIVE void web_set_muted(int isMuted) {
+  if (host::theBackend != nullptr) {
+    host::SetMuted(isMuted != 0);
+  }
+}
+
 EMSCRIPTEN_KEEPALIVE void web_power() {
   if (host::theBackend != nullptr) {
-    host::theBackend->PressPower();
+    host::theBackend->Gatherer().PowerPress();
   }
 }
 

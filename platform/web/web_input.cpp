@@ -1,43 +1,45 @@
 // Browser input as remote 1; see web_input.h.
 #include "web_input.h"
 
-#include "host/script.h"
-
-#include <wiiuse/wpad.h>
-
-#include <algorithm>
 #include <cmath>
 
 namespace host::web {
 namespace {
 
-constexpr float kRollStepWheel = 10.0f;
-constexpr float kRollStepKey = 4.0f;
-constexpr float kPadAimSpeed = 9.0f; // drawing units a frame at full deflection
-constexpr int kLeftTrigger = 6;
-constexpr int kRightTrigger = 7;
-
 struct NamedKey {
   std::string_view name;
-  SDL_Keycode key;
+  input::Key key;
 };
 
 // DOM names of the keys that carry no character of their own.
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", SDLK_RETURN}, {"Escape", SDLK_ESCAPE},  {"Backspace", SDLK_BACKSPACE}, {"Tab", SDLK_TAB},
-    {"ArrowUp", SDLK_UP},   {"ArrowDown", SDLK_DOWN}, {"ArrowLeft", SDLK_LEFT},      {"ArrowRight", SDLK_RIGHT},
-    {"F11", SDLK_F11},      {"F12", SDLK_F12},        {"Delete", SDLK_DELETE},
+    {"Enter", input::Key::Enter},    {"Escape", input::Key::Escape},    {"Backspace", input::Key::Backspace},
+    {"Tab", input::Key::Tab},        {"ArrowUp", input::Key::Up},       {"ArrowDown", input::Key::Down},
+    {"ArrowLeft", input::Key::Left}, {"ArrowRight", input::Key::Right}, {"F11", input::Key::F11},
+    {"F12", input::Key::F12},
 };
 
 // The keypad by position, whatever Num Lock makes of it.
 constexpr NamedKey kKeypad[] = {
-    {"NumpadAdd", SDLK_KP_PLUS},          {"NumpadSubtract", SDLK_KP_MINUS}, {"NumpadEnter", SDLK_KP_ENTER},
-    {"NumpadMultiply", SDLK_KP_MULTIPLY}, {"NumpadDivide", SDLK_KP_DIVIDE},
+    {"NumpadAdd", input::Key::KeypadPlus},
+    {"NumpadSubtract", input::Key::KeypadMinus},
+    {"NumpadEnter", input::Key::KeypadEnter},
+};
+
+// Keys by the character they type, letters in either case (Shift+Q is still Q).
+struct CharacterKey {
+  char character;
+  input::Key key;
+};
+constexpr CharacterKey kCharacters[] = {
+    {' ', input::Key::Space}, {'+', input::Key::Plus}, {'=', input::Key::Equals},
+    {'-', input::Key::Minus}, {'1', input::Key::One},  {'2', input::Key::Two},
+    {'q', input::Key::Q},     {'e', input::Key::E},    {'m', input::Key::M},
 };
 
 } // namespace
 
-SDL_Keycode KeyFromDom(std::string_view key, std::string_view code) {
+input::Key KeyFromDom(std::string_view key, std::string_view code) {
   for (const NamedKey& k : kKeypad) {
     if (k.name == code) {
       return k.key;
@@ -48,100 +50,80 @@ SDL_Keycode KeyFromDom(std::string_view key, std::string_view code) {
       return k.key;
     }
   }
-  // One printable ASCII character: the window's key code is the character itself,
-  // letters in lower case (Shift+Q is still Q).
-  if (key.size() == 1 && key[0] > ' ' - 1 && key[0] < 127) {
+  if (key.size() == 1) {
     char c = key[0];
     if (c >= 'A' && c <= 'Z') {
       c = static_cast<char>(c - 'A' + 'a');
     }
-    return static_cast<SDL_Keycode>(c);
+    for (const CharacterKey& k : kCharacters) {
+      if (k.character == c) {
+        return k.key;
+      }
+    }
   }
-  return 0;
+  return input::Key::None;
 }
 
-uint8_t MouseButtonFromDom(int button) {
+input::MouseButton MouseButtonFromDom(int button) {
   switch (button) {
   case 0:
-    return SDL_BUTTON_LEFT;
+    return input::MouseButton::Left;
   case 1:
-    return SDL_BUTTON_MIDDLE;
+    return input::MouseButton::Middle;
   case 2:
-    return SDL_BUTTON_RIGHT;
+    return input::MouseButton::Right;
   case 3:
-    return SDL_BUTTON_X1;
+    return input::MouseButton::Back;
   case 4:
-    return SDL_BUTTON_X2;
+    return input::MouseButton::Forward;
   default:
-    return 0;
+    return input::MouseButton::None;
   }
 }
 
-SDL_GameControllerButton PadButtonFromStandard(int index) {
+std::optional<input::PadButton> PadButtonFromStandard(int index) {
+  using input::PadButton;
   // The Standard Gamepad's buttons in index order; the triggers are analogue there.
-  constexpr SDL_GameControllerButton kStandard[kPadButtons] = {
-      SDL_CONTROLLER_BUTTON_A,
-      SDL_CONTROLLER_BUTTON_B,
-      SDL_CONTROLLER_BUTTON_X,
-      SDL_CONTROLLER_BUTTON_Y,
-      SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
-      SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-      SDL_CONTROLLER_BUTTON_INVALID,
-      SDL_CONTROLLER_BUTTON_INVALID,
-      SDL_CONTROLLER_BUTTON_BACK,
-      SDL_CONTROLLER_BUTTON_START,
-      SDL_CONTROLLER_BUTTON_LEFTSTICK,
-      SDL_CONTROLLER_BUTTON_RIGHTSTICK,
-      SDL_CONTROLLER_BUTTON_DPAD_UP,
-      SDL_CONTROLLER_BUTTON_DPAD_DOWN,
-      SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-      SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
-      SDL_CONTROLLER_BUTTON_GUIDE,
+  constexpr std::optional<PadButton> kStandard[kPadButtons] = {
+      PadButton::A,
+      PadButton::B,
+      PadButton::X,
+      PadButton::Y,
+      PadButton::LeftShoulder,
+      PadButton::RightShoulder,
+      std::nullopt,
+      std::nullopt,
+      PadButton::Back,
+      PadButton::Start,
+      PadButton::LeftStick,
+      PadButton::RightStick,
+      PadButton::DpadUp,
+      PadButton::DpadDown,
+      PadButton::DpadLeft,
+      PadButton::DpadRight,
+      PadButton::Guide,
   };
-  return index >= 0 && index < kPadButtons ? kStandard[index] : SDL_CONTROLLER_BUTTON_INVALID;
+  return index >= 0 && index < kPadButtons ? kStandard[index] : std::nullopt;
 }
 
-bool InputGatherer::Key(std::string_view key, std::string_view code, bool isDown, bool isRepeat) {
-  const SDL_Keycode sym = KeyFromDom(key, code);
-  if (sym == SDLK_q || sym == SDLK_e) {
-    // Rolling, as in the window: held keys turn the remote a little every frame.
-    if (isDown) {
-      rollPerFrame_ = sym == SDLK_q ? -kRollStepKey : kRollStepKey;
-    } else {
-      rollPerFrame_ = 0.0f;
-    }
-    return true;
-  }
-  const uint32_t bits = window::ButtonsForKey(sym);
-  if (bits == 0) {
-    return false;
-  }
-  if (isDown) {
-    if (!isRepeat) {
-      Press(held_, bits);
-    }
-  } else {
-    Release(held_, bits);
-  }
-  return true;
+bool IsTheGames(const input::KeyMeaning& meaning) {
+  return meaning.buttons != 0 || meaning.action == input::HostAction::Mute ||
+         meaning.action == input::HostAction::RollLeft || meaning.action == input::HostAction::RollRight;
+}
+
+input::KeyMeaning InputGatherer::Key(std::string_view key, std::string_view code, bool isDown, bool isRepeat) {
+  // Alt with a key is the browser's (the page does not pass it on), Alt+Enter the page's.
+  return live_.Key(KeyFromDom(key, code), false, isDown, isRepeat);
 }
 
 void InputGatherer::Pointer(int x, int y, int width, int height) {
-  const auto point = window::WindowToDrawing(x, y, window::Rect{0, 0, width, height});
-  if (point) {
-    pointerX_ = point->x;
-    pointerY_ = point->y;
-    hasPointerMoved_ = true;
+  if (const auto point = input::PixelToDrawing(x, y, input::Rect{0, 0, width, height})) {
+    live_.Pointer(*point);
   }
 }
 
 void InputGatherer::MouseButton(int domButton, bool isDown) {
-  const uint32_t bits = window::ButtonsForMouse(MouseButtonFromDom(domButton));
-  if (isDown) {
-    Press(held_, bits);
-  } else {
-    Release(held_, bits);
-  }
+  live_.Mouse(MouseButtonFromDom(domButton), isDown);
 }
 
 void InputGatherer::Wheel(double deltaY) {
@@ -149,23 +131,8 @@ void InputGatherer::Wheel(double deltaY) {
     return;
   }
   // One notch a step, whatever unit the browser counts in: rolling away from the
-  // player turns the remote as the window's wheel does.
-  const float step = deltaY < 0.0 ? kRollStepWheel : -kRollStepWheel;
-  roll_ = std::clamp(roll_ + step, -180.0f, 180.0f);
-  hasRolled_ = true;
-}
-
-bool InputGatherer::Control(std::string_view name, bool isDown) {
-  const auto bits = ButtonByName(name);
-  if (!bits) {
-    return false;
-  }
-  if (isDown) {
-    Press(controls_, *bits);
-  } else {
-    Release(controls_, *bits);
-  }
-  return true;
+  // player (negative) turns the remote as the window's wheel does.
+  live_.Wheel(deltaY < 0.0 ? 1 : -1);
 }
 
 void InputGatherer::SetPad(const float* axes, const int* buttons, bool isClassicAttached) {
@@ -175,68 +142,20 @@ void InputGatherer::SetPad(const float* axes, const int* buttons, bool isClassic
       continue;
     }
     padButtons_[i] = isDown;
-    uint32_t bits = 0;
     if (i == kRightTrigger) {
-      // The trigger is the remote's B, so a couch player can aim and shoot with the pad alone.
-      bits = WPAD_BUTTON_B;
-    } else if (i != kLeftTrigger) {
-      bits = window::ButtonsForPad(PadButtonFromStandard(i), isClassicAttached);
-    }
-    if (isDown) {
-      Press(padHeld_, bits);
-    } else {
-      Release(padHeld_, bits);
+      live_.Trigger(isDown ? 1.0f : 0.0f);
+    } else if (const auto button = PadButtonFromStandard(i)) {
+      live_.Pad(*button, isDown, isClassicAttached);
     }
   }
-  auto axis = [axes](int i) { return std::isfinite(axes[i]) ? std::clamp(axes[i], -1.0f, 1.0f) : 0.0f; };
-  const window::Stick before = stick_;
-  stick_ = window::StickFromAxes(axis(0), axis(1));
-  hasPadMoved_ = hasPadMoved_ || stick_.angle != before.angle || stick_.magnitude != before.magnitude;
-  const window::Stick aim = window::StickFromAxes(axis(2), axis(3));
-  const double radians = aim.angle * M_PI / 180.0;
-  aimX_ = static_cast<float>(std::sin(radians) * aim.magnitude);
-  aimY_ = static_cast<float>(-std::cos(radians) * aim.magnitude);
+  live_.Sticks(axes[0], axes[1], axes[2], axes[3]);
 }
 
 void InputGatherer::LosePad() {
   for (bool& b : padButtons_) {
     b = false;
   }
-  padHeld_ = 0;
-  stick_ = {};
-  hasPadMoved_ = true;
-  aimX_ = aimY_ = 0.0f;
-}
-
-void InputGatherer::Apply(RemoteInput& remote) {
-  if (rollPerFrame_ != 0.0f) {
-    roll_ = std::clamp(roll_ + rollPerFrame_, -180.0f, 180.0f);
-    hasRolled_ = true;
-  }
-  if (aimX_ != 0.0f || aimY_ != 0.0f) {
-    pointerX_ = std::clamp(pointerX_ + aimX_ * kPadAimSpeed, 0.0f, 639.0f);
-    pointerY_ = std::clamp(pointerY_ + aimY_ * kPadAimSpeed, -37.0f, 510.0f);
-    hasPointerMoved_ = true;
-  }
-  if (hasPointerMoved_) {
-    remote.x = pointerX_;
-    remote.y = pointerY_;
-    hasPointerMoved_ = false;
-  }
-  if (hasRolled_) {
-    remote.roll = roll_;
-    hasRolled_ = false;
-  }
-  const uint32_t live = held_ | controls_ | padHeld_ | tapped_;
-  remote.held = (remote.held & ~liveHeld_) | live;
-  liveHeld_ = live;
-  pressed_ = 0;
-  tapped_ = 0;
-  if (hasPadMoved_) {
-    remote.stickAngle = stick_.angle;
-    remote.stickMagnitude = stick_.magnitude;
-    hasPadMoved_ = false;
-  }
+  live_.LosePad();
 }
 
 } // namespace host::web

@@ -74,7 +74,8 @@ class XServer:
         read_end, write_end = os.pipe()
         # The laptop screen the window must fit.
         self.server = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1366x768x24', '-nolisten', 'tcp'],
+            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1366x768x24', '-nolisten', 'tcp',
+             '-noreset'],
             pass_fds=[write_end], stdout=self.log, stderr=self.log)
         os.close(write_end)
         number = b''

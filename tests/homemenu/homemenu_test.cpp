@@ -340,6 +340,36 @@ TEST_F(HomeMenu, TheHomePressThatOpenedItDoesNotCloseIt) {
   EXPECT_FALSE(wasCutShort_);
 }
 
+// The caller reads the buttons right after the overlay returns: the press that
+// closed it is an old one by then, whichever button it was, held or tapped; the
+// same button pressed anew later is new again.
+TEST_F(HomeMenu, ThePressThatClosesItIsOldForTheCaller) {
+  struct Case {
+    const char* what;
+    std::string script; // closes at frame 4; the same button again at 10
+    u32 button;
+  } const cases[] = {
+      {"B tapped on the banner", PointAt(1, kBanner) + "4 tap B\n10 tap B\n", WPAD_BUTTON_B},
+      {"A tapped on the banner", PointAt(1, kBanner) + "4 tap A\n10 tap A\n", WPAD_BUTTON_A},
+      {"HOME tapped", "4 tap HOME\n10 tap HOME\n", WPAD_BUTTON_HOME},
+      {"B held from the banner on", PointAt(1, kBanner) + "4 press B\n8 release B\n10 press B\n", WPAD_BUTTON_B},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Open(c.script), 4u);
+    EXPECT_EQ(WPAD_ButtonsDown(WPAD_CHAN_0) & c.button, 0u) << "the closing press reached the caller";
+    uint64_t seenAt = 0;
+    for (int frame = 5; frame <= 12 && seenAt == 0; ++frame) {
+      Window().Flush();
+      WPAD_ScanPads();
+      if ((WPAD_ButtonsDown(WPAD_CHAN_0) & c.button) != 0) {
+        seenAt = host::FramesPresented() - start_;
+      }
+    }
+    EXPECT_EQ(seenAt, 10u) << "the next press was not seen as new";
+  }
+}
+
 TEST_F(HomeMenu, HomeKeptDownFromTheCallerDoesNotCloseIt) {
   Play("2 press HOME\n6 release HOME\n8 press HOME\n");
   WPAD_ScanPads();

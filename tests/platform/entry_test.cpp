@@ -2,6 +2,7 @@
 // stand-in game through the entry (headless, script, shots, card, seed, frame
 // limit, recording) with the exit status and messages a user sees.
 #include "host/entry.h"
+#include "host/script.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>
@@ -170,6 +171,11 @@ protected:
 
 TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
   const std::string badScript = Write("bad.txt", "0 point 1 2\n\n2 tap Q\n");
+  std::string shots;
+  for (size_t shot = 0; shot <= host::kMaxShots; ++shot) {
+    shots += std::to_string(shot) + " shot s.png\n";
+  }
+  const std::string manyShots = Write("shots.txt", shots);
   const struct {
     std::string arguments;
     std::string message;
@@ -177,6 +183,10 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
       {"--headless --frames x", "plinkhaven: --frames needs a whole number above 0, got 'x'\n"},
       {"--headless --script '" + badScript + "'", "plinkhaven: " + badScript + ":3: unknown button 'Q'\n"},
       {"--headless --script nothing.txt", "plinkhaven: nothing.txt: cannot read the script\n"},
+      {"--headless --script '" + manyShots + "'", "plinkhaven: " + manyShots + ":" +
+                                                      std::to_string(host::kMaxShots + 1) +
+                                                      ": more than 1000 shots; a "
+                                                      "script may take at most 1000 pictures\n"},
       {"--headless --sd '" + (root / "absent").string() + "'",
        "plinkhaven: --sd: no such folder '" + (root / "absent").string() + "'\n"},
       {"--headless --sd '" + badScript + "'", "plinkhaven: --sd: '" + badScript + "' is not a folder\n"},
@@ -190,6 +200,35 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
     EXPECT_EQ(run.err, c.message) << c.arguments;
     EXPECT_EQ(run.out, "") << "the game must not start: " << c.arguments;
   }
+}
+
+// A card folder that cannot be used says why, run as an ordinary user (root may
+// search any folder): unreachable, not searchable, a link that loops.
+TEST_F(EntryRun, ACardFolderThatCannotBeUsedSaysWhy) {
+  const fs::path locked = root / "locked";
+  fs::create_directories(locked / "card");
+  const fs::path closed = root / "closed";
+  fs::create_directories(closed);
+  fs::create_symlink("loop", root / "loop");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0600), 0);
+  const std::string asPlayer = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const struct {
+    fs::path folder;
+    std::string message;
+  } cases[] = {
+      {locked / "card", "cannot reach '" + (locked / "card").string() + "' (Permission denied)"},
+      {closed, "cannot open the folder '" + closed.string() + "' (Permission denied)"},
+      {root / "loop", "'" + (root / "loop").string() + "' is a symbolic link that leads round in a loop"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Start("--headless --sd '" + c.folder.string() + "'", asPlayer);
+    EXPECT_EQ(run.status, 2) << c.folder;
+    EXPECT_EQ(run.err, "plinkhaven: --sd: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  ::chmod(locked.c_str(), 0755);
+  ::chmod(closed.c_str(), 0755);
 }
 
 #ifndef PLINKHAVEN_HAS_WINDOW

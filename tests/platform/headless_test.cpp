@@ -125,19 +125,38 @@ TEST_F(Headless, PngWritesRefuseWhatIsNotAFileWithoutWaiting) {
   const host::Picture picture = Pattern(4, 4, 1);
   const fs::path fifo = dir / "fifo.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(host::WritePng(fifo.string(), picture)) << "a FIFO nobody reads";
+  std::string why;
+  EXPECT_FALSE(host::WritePng(fifo.string(), picture, false, &why)) << "a FIFO nobody reads";
+  EXPECT_EQ(why, "a named pipe stands there");
 
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  EXPECT_FALSE(host::WritePng(fifo.string(), picture)) << "a FIFO with a reader";
+  EXPECT_FALSE(host::WritePng(fifo.string(), picture, false, &why)) << "a FIFO with a reader";
+  EXPECT_EQ(why, "something other than a file stands there");
   char byte = 0;
   EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was sent down the FIFO";
   ::close(reader);
   EXPECT_TRUE(fs::is_fifo(fifo)) << "what stood there is left alone";
 
+  // Each failure says why, for the player's message.
   fs::create_directories(dir / "folder.png");
-  EXPECT_FALSE(host::WritePng((dir / "folder.png").string(), picture));
-  EXPECT_FALSE(host::WritePng("/dev/null", picture)) << "a device";
+  std::ofstream(dir / "plain") << "a file";
+  const struct {
+    std::string path;
+    std::string why;
+  } refused[] = {
+      {(dir / "folder.png").string(), "Is a directory"},
+      {"/dev/null", "something other than a file stands there"},
+      {(dir / "plain" / "x.png").string(), "Not a directory"},
+      {(dir / "none" / "x.png").string(), "No such file or directory"},
+  };
+  for (const auto& r : refused) {
+    why.clear();
+    EXPECT_FALSE(host::WritePng(r.path, picture, false, &why)) << r.path;
+    EXPECT_EQ(why, r.why) << r.path;
+  }
+  EXPECT_FALSE(host::WritePng(dir / "empty.png", host::Picture{}, false, &why));
+  EXPECT_EQ(why, "there is no picture");
 
   // A longer file at the name is replaced whole, not left with a tail.
   const fs::path file = dir / "file.png";

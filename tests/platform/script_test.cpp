@@ -297,6 +297,27 @@ TEST_F(ScriptPlay, SkipToARestartKeepsStateButNoPressesAndGoesOnAfterIt) {
   EXPECT_EQ(fresh.TakeShots(0), std::vector<std::string>{"first.png"});
 }
 
+// Shots are bounded: the most a script may take parses, one more is refused at its line.
+TEST(ScriptShots, AScriptTakesAtMostTheLimitOfPictures) {
+  for (const size_t count : {host::kMaxShots, host::kMaxShots + 1}) {
+    SCOPED_TRACE(count);
+    std::string text = "0 point 1 2\n";
+    for (size_t shot = 0; shot < count; ++shot) {
+      text += std::to_string(shot / 4) + " shot s" + std::to_string(shot) + ".png\n";
+    }
+    const host::ParsedScript parsed = ParseScript(text, "many.txt");
+    if (count <= host::kMaxShots) {
+      EXPECT_TRUE(parsed.IsValid()) << parsed.error;
+      EXPECT_EQ(parsed.script.events.size(), count + 1);
+    } else {
+      EXPECT_EQ(parsed.error, "many.txt:" + std::to_string(count + 1) + ": more than " +
+                                  std::to_string(host::kMaxShots) + " shots; a script may take at most " +
+                                  std::to_string(host::kMaxShots) + " pictures");
+      EXPECT_TRUE(parsed.script.events.empty());
+    }
+  }
+}
+
 TEST(ScriptShots, AreTakenOnceAtTheirFrame) {
   host::ScriptPlayer player(ParseScript("1 shot a.png\n3 shot b.png\n3 shot c.png\n").script);
   EXPECT_TRUE(player.TakeShots(0).empty());

@@ -292,15 +292,26 @@ TEST_F(Card, ALockHeldElsewhereIsWaitedForThenSaidOnce) {
   const int other = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  host::SetCardLockWait(std::chrono::milliseconds(300));
+  host::SetCardLockWait(std::chrono::milliseconds(1000));
   StderrCatcher catcher;
-  for (const char* table : {"first", "second", "third"}) {
+  // The first save waits the whole time; once given up on, the lock is waited for a tenth as long.
+  const struct {
+    const char* table;
+    std::chrono::milliseconds wait;
+  } saves[] = {{"first", std::chrono::milliseconds(1000)},
+               {"second", std::chrono::milliseconds(100)},
+               {"third", std::chrono::milliseconds(100)}};
+  for (const auto& save : saves) {
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", table));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300)) << "it did not wait";
-    EXPECT_EQ(ReadAll(data / "scores.highscores"), table);
+    EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", save.table));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, save.wait) << save.table << ": it did not wait";
+    if (save.wait < std::chrono::milliseconds(1000)) {
+      EXPECT_LT(waited, std::chrono::milliseconds(900)) << save.table << ": it waited the whole time again";
+    }
+    EXPECT_EQ(ReadAll(data / "scores.highscores"), save.table);
   }
-  EXPECT_EQ(catcher.Take(), "plinkhaven: another program has held the card lock for over 0.3 s; saving without the "
+  EXPECT_EQ(catcher.Take(), "plinkhaven: another program has held the card lock for over 1 s; saving without the "
                             "card lock, so a result that another copy of the game saves at the same moment in " +
                                 data.string() + " may be lost\n");
   ::close(other);

@@ -23,6 +23,7 @@ struct FolderCase {
   std::vector<std::string> folders;    // made under the home folder
   std::string expected;                // under the home folder; empty: none
   bool isConfigHomeSet = false;        // the file in $XDG_CONFIG_HOME instead of ~/.config
+  const char* variable = nullptr;      // XDG_PICTURES_DIR in the environment, "$HOME/" expanded
 };
 
 class PicturesFolder : public ::testing::TestWithParam<FolderCase> {
@@ -36,17 +37,21 @@ protected:
     savedHome_ = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
     const char* config = std::getenv("XDG_CONFIG_HOME");
     savedConfig_ = config ? std::optional<std::string>(config) : std::nullopt;
+    const char* pictures = std::getenv("XDG_PICTURES_DIR");
+    savedPictures_ = pictures ? std::optional<std::string>(pictures) : std::nullopt;
     setenv("HOME", home_.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_PICTURES_DIR");
   }
   void TearDown() override {
     savedHome_ ? setenv("HOME", savedHome_->c_str(), 1) : unsetenv("HOME");
+    savedPictures_ ? setenv("XDG_PICTURES_DIR", savedPictures_->c_str(), 1) : unsetenv("XDG_PICTURES_DIR");
     savedConfig_ ? setenv("XDG_CONFIG_HOME", savedConfig_->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
   fs::path root_, home_;
-  std::optional<std::string> savedHome_, savedConfig_;
+  std::optional<std::string> savedHome_, savedConfig_, savedPictures_;
 };
 
 TEST_P(PicturesFolder, FollowsTheDesktopElsePicturesElseNone) {
@@ -62,6 +67,13 @@ TEST_P(PicturesFolder, FollowsTheDesktopElsePicturesElseNone) {
   fs::create_directories(config);
   if (c.userDirs) {
     std::ofstream(config / "user-dirs.dirs") << *c.userDirs;
+  }
+  if (c.variable != nullptr) {
+    std::string value = c.variable;
+    if (value.starts_with("$HOME/")) {
+      value = home_.string() + value.substr(5);
+    }
+    setenv("XDG_PICTURES_DIR", value.c_str(), 1);
   }
   EXPECT_EQ(host::PicturesFolder(), c.expected.empty() ? std::string() : (home_ / c.expected).string());
 }
@@ -80,7 +92,23 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"CommentedOut", "# XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", {"Bilder", "Pictures"}, "Pictures"},
         FolderCase{"RelativeValueIgnored", "XDG_PICTURES_DIR=\"Bilder\"\n", {"Bilder"}, ""},
         FolderCase{"UnquotedIgnored", "XDG_PICTURES_DIR=$HOME/Bilder\n", {"Bilder"}, ""},
-        FolderCase{"NothingAtAll", std::nullopt, {}, ""}),
+        FolderCase{"NothingAtAll", std::nullopt, {}, ""},
+        // The environment counts where the file does not say (the file wins where it does, as in xdg-user-dir).
+        FolderCase{"Environment", std::nullopt, {"Fotos", "Pictures"}, "Fotos", false, "$HOME/Fotos"},
+        FolderCase{"EnvironmentBesideAFileWithoutIt",
+                   "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n",
+                   {"Fotos", "Pictures"},
+                   "Fotos",
+                   false,
+                   "$HOME/Fotos"},
+        FolderCase{"FileOverEnvironment",
+                   "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+                   {"Bilder", "Fotos"},
+                   "Bilder",
+                   false,
+                   "$HOME/Fotos"},
+        FolderCase{"EnvironmentFolderMissing", std::nullopt, {"Pictures"}, "Pictures", false, "$HOME/Fotos"},
+        FolderCase{"RelativeEnvironmentIgnored", std::nullopt, {"Fotos", "Pictures"}, "Pictures", false, "Fotos"}),
     [](const ::testing::TestParamInfo<FolderCase>& c) { return std::string(c.param.name); });
 
 TEST_F(PicturesFolder, AnAbsoluteFolderAndAFifoInPlaceOfTheFile) {

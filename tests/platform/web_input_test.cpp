@@ -1,18 +1,22 @@
 // The browser build's pieces that need no browser: the native C library's random
 // sequence it supplies, and how the page's events become remote 1's input
-// through the window's own tables.
+// through the shared input tables.
 #include "c_random.h"
 #include "web_input.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 extern "C" void __real_srand(unsigned seed);
 
 namespace {
+
+// Every scan a frame of its own, unless a test says otherwise.
+uint64_t frame = 0;
 
 // The game's whole game depends on rand(): the supplied generator must give the
 // native C library's numbers for any seed, including 0 and ones past 2^31.
@@ -38,71 +42,93 @@ TEST(WebRandom, ReseedingStartsTheSequenceAgain) {
   }
 }
 
+using host::input::Key;
+
 struct KeyCase {
   const char* key;
   const char* code;
-  SDL_Keycode expected;
+  Key expected;
 };
 
-TEST(WebKeys, DomKeysBecomeTheWindowsCodes) {
+TEST(WebKeys, DomKeysBecomeTheSharedCodes) {
   const KeyCase cases[] = {
-      {"Escape", "Escape", SDLK_ESCAPE},
-      {"Backspace", "Backspace", SDLK_BACKSPACE},
-      {"ArrowLeft", "ArrowLeft", SDLK_LEFT},
-      {"ArrowUp", "ArrowUp", SDLK_UP},
-      {" ", "Space", SDLK_SPACE},
-      {"1", "Digit1", SDLK_1},
-      {"-", "Minus", SDLK_MINUS},
-      {"+", "Equal", SDLK_PLUS},
-      {"=", "Equal", SDLK_EQUALS},
-      {"Q", "KeyQ", SDLK_q}, // Shift or Caps Lock
-      {"+", "NumpadAdd", SDLK_KP_PLUS},
-      {"-", "NumpadSubtract", SDLK_KP_MINUS},
-      {"Enter", "NumpadEnter", SDLK_KP_ENTER},
-      {"Enter", "Enter", SDLK_RETURN},
-      {"Shift", "ShiftLeft", 0},
-      {"é", "Digit2", 0},
-      {"Dead", "BracketLeft", 0},
-      {"", "", 0},
+      {"Escape", "Escape", Key::Escape},
+      {"Backspace", "Backspace", Key::Backspace},
+      {"ArrowLeft", "ArrowLeft", Key::Left},
+      {"ArrowUp", "ArrowUp", Key::Up},
+      {" ", "Space", Key::Space},
+      {"1", "Digit1", Key::One},
+      {"-", "Minus", Key::Minus},
+      {"+", "Equal", Key::Plus},
+      {"=", "Equal", Key::Equals},
+      {"Q", "KeyQ", Key::Q}, // Shift or Caps Lock
+      {"+", "NumpadAdd", Key::KeypadPlus},
+      {"-", "NumpadSubtract", Key::KeypadMinus},
+      {"Enter", "NumpadEnter", Key::KeypadEnter},
+      {"Enter", "Enter", Key::Enter},
+      {"F12", "F12", Key::F12},
+      {"Shift", "ShiftLeft", Key::None},
+      {"é", "Digit2", Key::None},
+      {"Dead", "BracketLeft", Key::None},
+      {"l", "KeyL", Key::None},
+      {"PageDown", "PageDown", Key::None},
+      {"", "", Key::None},
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(host::web::KeyFromDom(c.key, c.code), c.expected) << c.key << " / " << c.code;
   }
 }
 
-// Every key of the window's table does the same on the page.
-TEST(WebKeys, EveryKeyOfTheWindowTableWorks) {
-  for (const host::window::KeyBinding& binding : host::window::DefaultKeys()) {
+// Every key of the shared table does on the page what it does in the window, and
+// the page keeps from the browser exactly the keys the game uses.
+TEST(WebKeys, EveryKeyOfTheSharedTableWorks) {
+  struct Dom {
+    Key key;
+    const char* name;
+    const char* code;
+  } const dom[] = {
+      {Key::Escape, "Escape", "Escape"},
+      {Key::Backspace, "Backspace", "Backspace"},
+      {Key::Enter, "Enter", "Enter"},
+      {Key::KeypadEnter, "Enter", "NumpadEnter"},
+      {Key::Space, " ", "Space"},
+      {Key::Tab, "Tab", "Tab"},
+      {Key::Up, "ArrowUp", "ArrowUp"},
+      {Key::Down, "ArrowDown", "ArrowDown"},
+      {Key::Left, "ArrowLeft", "ArrowLeft"},
+      {Key::Right, "ArrowRight", "ArrowRight"},
+      {Key::Plus, "+", "BracketRight"},
+      {Key::Equals, "=", "Equal"},
+      {Key::KeypadPlus, "+", "NumpadAdd"},
+      {Key::Minus, "-", "Minus"},
+      {Key::KeypadMinus, "-", "NumpadSubtract"},
+      {Key::One, "1", "Digit1"},
+      {Key::Two, "2", "Digit2"},
+      {Key::Q, "q", "KeyQ"},
+      {Key::E, "e", "KeyE"},
+      {Key::M, "m", "KeyM"},
+      {Key::F11, "F11", "F11"},
+      {Key::F12, "F12", "F12"},
+  };
+  for (const auto& binding : host::input::KeyBindings()) {
+    const auto* it = std::find_if(std::begin(dom), std::end(dom), [&](const Dom& d) { return d.key == binding.key; });
+    ASSERT_NE(it, std::end(dom)) << static_cast<int>(binding.key);
+    ASSERT_EQ(host::web::KeyFromDom(it->name, it->code), binding.key) << it->name;
+    if (binding.needsAlt) {
+      continue; // Alt+Enter is the page's own
+    }
     host::web::InputGatherer input;
     host::RemoteInput remote;
-    // The DOM name for a character key is the character; the named ones by their names.
-    std::string key(1, static_cast<char>(binding.key));
-    std::string code;
-    if (binding.key == SDLK_ESCAPE)
-      key = "Escape";
-    if (binding.key == SDLK_BACKSPACE)
-      key = "Backspace";
-    if (binding.key == SDLK_RETURN)
-      key = "Enter";
-    if (binding.key == SDLK_UP)
-      key = "ArrowUp";
-    if (binding.key == SDLK_DOWN)
-      key = "ArrowDown";
-    if (binding.key == SDLK_LEFT)
-      key = "ArrowLeft";
-    if (binding.key == SDLK_RIGHT)
-      key = "ArrowRight";
-    if (binding.key == SDLK_KP_PLUS)
-      code = "NumpadAdd";
-    if (binding.key == SDLK_KP_MINUS)
-      code = "NumpadSubtract";
-    if (binding.key == SDLK_KP_ENTER)
-      code = "NumpadEnter";
-    ASSERT_EQ(host::web::KeyFromDom(key, code), binding.key) << key << " / " << code;
-    EXPECT_TRUE(input.Key(key, code, true, false));
-    input.Apply(remote);
-    EXPECT_EQ(remote.held, binding.buttons) << key;
+    const host::input::KeyMeaning meaning = input.Key(it->name, it->code, true, false);
+    EXPECT_EQ(meaning, binding.meaning) << it->name;
+    input.Apply(remote, ++frame);
+    EXPECT_EQ(remote.held, binding.meaning.buttons) << it->name;
+    const bool isPagesOrBrowsers = binding.meaning.action == host::input::HostAction::Fullscreen ||
+                                   binding.meaning.action == host::input::HostAction::Screenshot;
+    EXPECT_EQ(host::web::IsTheGames(meaning), !isPagesOrBrowsers) << it->name;
   }
+  EXPECT_FALSE(host::web::IsTheGames(host::web::InputGatherer().Key("Tab", "Tab", true, false)));
+  EXPECT_FALSE(host::web::IsTheGames(host::web::InputGatherer().Key("F5", "F5", true, false)));
 }
 
 TEST(WebInput, AQuickClickBetweenTwoScansStillCountsOnce) {
@@ -110,15 +136,15 @@ TEST(WebInput, AQuickClickBetweenTwoScansStillCountsOnce) {
   host::RemoteInput remote;
   input.MouseButton(0, true);
   input.MouseButton(0, false);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_B));
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, 0u);
   // Right is A, as in the window; a held key repeats nothing.
   input.MouseButton(2, true);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A));
-  EXPECT_FALSE(input.Key("Shift", "ShiftLeft", true, false));
+  EXPECT_FALSE(host::web::IsTheGames(input.Key("Shift", "ShiftLeft", true, false)));
 }
 
 TEST(WebInput, PointerMapsThePictureAndIgnoresTheBands) {
@@ -126,12 +152,12 @@ TEST(WebInput, PointerMapsThePictureAndIgnoresTheBands) {
   host::RemoteInput remote;
   // A 1280 x 960 picture: its centre is the middle of the game's drawing area.
   input.Pointer(640, 480, 1280, 960);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_NEAR(remote.x, 319.75f, 0.5f);
   EXPECT_NEAR(remote.y, 236.5f, 0.6f);
   input.Pointer(-5, 100, 1280, 960); // beside the picture
   input.Pointer(100, 960, 1280, 960);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_NEAR(remote.x, 319.75f, 0.5f);
 }
 
@@ -141,15 +167,15 @@ TEST(WebInput, OnScreenControlsAndTouchUseTheScriptsNames) {
   EXPECT_TRUE(input.Control("HOME", true));
   EXPECT_TRUE(input.Control("B", true));
   EXPECT_FALSE(input.Control("NOSUCH", true));
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_HOME | WPAD_BUTTON_B));
   input.Control("HOME", false);
   input.Control("B", false);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, 0u);
 }
 
-TEST(WebInput, StandardGamepadUsesTheWindowsPadTable) {
+TEST(WebInput, StandardGamepadUsesTheSharedPadTable) {
   host::web::InputGatherer input;
   host::RemoteInput remote;
   float axes[host::web::kPadAxes] = {0, 0, 1, 0}; // right stick fully right: aims
@@ -157,13 +183,12 @@ TEST(WebInput, StandardGamepadUsesTheWindowsPadTable) {
   buttons[7] = 1;  // right trigger: B
   buttons[12] = 1; // D-pad up
   input.SetPad(axes, buttons, false);
-  input.Apply(remote);
-  EXPECT_EQ(remote.held,
-            static_cast<uint32_t>(WPAD_BUTTON_B) | host::window::ButtonsForPad(SDL_CONTROLLER_BUTTON_DPAD_UP, false));
+  input.Apply(remote, ++frame);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_B | WPAD_BUTTON_UP));
   EXPECT_GT(remote.x, 320.0f);
   for (int i = 0; i < host::web::kPadButtons; ++i) {
-    const SDL_GameControllerButton b = host::web::PadButtonFromStandard(i);
-    if (b == SDL_CONTROLLER_BUTTON_INVALID) {
+    const auto b = host::web::PadButtonFromStandard(i);
+    if (!b) {
       continue;
     }
     host::web::InputGatherer one;
@@ -172,11 +197,11 @@ TEST(WebInput, StandardGamepadUsesTheWindowsPadTable) {
     float still[host::web::kPadAxes] = {};
     one.SetPad(still, only, true);
     host::RemoteInput r;
-    one.Apply(r);
-    EXPECT_EQ(r.held, host::window::ButtonsForPad(b, true)) << "standard button " << i;
+    one.Apply(r, ++frame);
+    EXPECT_EQ(r.held, host::input::ButtonsForPad(*b, true)) << "standard button " << i;
   }
   input.LosePad();
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, 0u);
 }
 
@@ -188,22 +213,22 @@ namespace {
 TEST(WebInput, LeavesAloneWhatThePlayerDidNotTouch) {
   host::web::InputGatherer input;
   host::RemoteInput remote;
-  input.Apply(remote); // the first scan sets the start state
-  remote.x = 100.0f;   // a script's point, roll and press
+  input.Apply(remote, ++frame); // the first scan sets the start state
+  remote.x = 100.0f;            // a script's point, roll and press
   remote.roll = 30.0f;
   remote.held = WPAD_BUTTON_A;
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.x, 100.0f);
   EXPECT_EQ(remote.roll, 30.0f);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A));
   // Once the player moves or presses, the player's input counts.
   input.Pointer(0, 0, 640, 480);
   input.MouseButton(0, true);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_LT(remote.x, 1.0f);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A | WPAD_BUTTON_B));
   input.MouseButton(0, false);
-  input.Apply(remote);
+  input.Apply(remote, ++frame);
   EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_A));
 }
 

@@ -355,10 +355,12 @@ const LockCase kLockCases[] = {
      [](const fs::path& data) { fs::create_directory(data / "scores.highscores.lock"); }, "", ""},
     {"folder_at_lock_name_four_copies", 4,
      [](const fs::path& data) { fs::create_directory(data / "scores.highscores.lock"); }, "", ""},
+    // Under strace the sanitizer build's leak check cannot run (it needs ptrace itself): it is left to the other runs.
     {"slow_card_four_copies", 4, [](const fs::path&) {},
-     "strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1000000 ", ""},
+     "env ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1000000 ", ""},
     // Without any lock, copies saving at once may lose results: one copy, six saves, one line.
-    {"no_lock_at_all", 1, [](const fs::path&) {}, "strace -f -o /dev/null -e trace=flock -e inject=flock:error=ENOLCK ",
+    {"no_lock_at_all", 1, [](const fs::path&) {},
+     "env ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=flock -e inject=flock:error=ENOLCK ",
      "cannot lock the folder (No locks available); saving without the card lock"},
 };
 

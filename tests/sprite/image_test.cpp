@@ -511,8 +511,13 @@ TEST(ImageHostile, FilesAndStreamsAboveTheBoundAreRefusedUnread) {
   ::truncate(pastBound.c_str(), off_t{wsp::Image::kMaxFileBytes} + 1);
   TestImage atImage;
   TestImage pastImage;
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(atImage.LoadImage(atBound.c_str(), wsp::IMG_LOAD_TYPE_PATH), wsp::IMG_LOAD_ERROR_NONE);
   EXPECT_EQ(pastImage.LoadImage(pastBound.c_str(), wsp::IMG_LOAD_TYPE_PATH), wsp::IMG_LOAD_ERROR_PNG_FAIL);
+  // The refusal is said, naming the file and the bound.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "plinkhaven: " + pastBound + " is " + std::to_string(wsp::Image::kMaxFileBytes + 1) +
+                " bytes, more than the 8 MiB a picture may be; it is not shown\n");
   png.resize(size_t{wsp::Image::kMaxFileBytes} + 1);
   TestImage stream;
   EXPECT_EQ(stream.LoadImage(png.data(), static_cast<u32>(png.size())), wsp::IMG_LOAD_ERROR_PNG_FAIL);

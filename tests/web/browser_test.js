@@ -170,13 +170,25 @@ test('the on-screen HOME opens the home menu, and a tap on its loader button end
   }, kPhone);
 });
 
-test('the high score survives a page reload', async () => {
+test('the high score survives a page reload, and the browser is asked to keep it', async () => {
   await withBrowser(async (context) => {
+    // Counts the page's requests to keep the storage.
+    await context.addInitScript(() => {
+      window.persistAsked = 0;
+      const persist = navigator.storage.persist.bind(navigator.storage);
+      navigator.storage.persist = () => {
+        ++window.persistAsked;
+        return persist();
+      };
+    });
     const page = await h.openGame(context, server.url + '?seed=5', 5);
     await hitATarget(page, (x, y) => clickAt(page, x, y));
+    assert.equal(await page.evaluate(() => window.persistAsked), 0, 'asked before any score was saved');
     await endGameWithPlus(page);
     await page.waitForFunction(() => !window.plinkhaven.syncing);
     assert.equal((await readScores(page))[0], 1);
+    await page.waitForFunction(() => window.plinkhaven.storageKept !== null);
+    assert.equal(await page.evaluate(() => window.persistAsked), 1, 'not asked once after the first save');
     await page.reload();
     await h.waitFrames(page, 5);
     const table = await readScores(page);
@@ -232,6 +244,10 @@ test('where storage is refused the game plays on and says so once', async () => 
     const box = await notice.boundingBox();
     const picture = await page.evaluate(() => window.plinkhaven.pictureRect().toJSON());
     assert.ok(box.y + box.height <= picture.top + 0.5, 'the notice covers the picture');
+    for (const button of ['#fullscreen', '#mute', '#power']) {
+      const b = await page.locator(button).boundingBox();
+      assert.ok(b.y >= box.y + box.height - 0.5, `the notice covers ${button}`);
+    }
     await hitATarget(page, (x, y) => clickAt(page, x, y));
     await endGameWithPlus(page);
     assert.equal((await readScores(page))[0], 1, 'no scores for this visit');
@@ -295,28 +311,94 @@ test('the fullscreen button, F11 and Alt+Enter enter and leave fullscreen while 
   });
 });
 
-// Headless Chromium never hides a page (another tab in front or a minimised
-// window leave it visible), so the test sends what a browser sends when the tab
-// goes to the background: document.hidden and a visibilitychange event.
-test('a hidden tab pauses the game: dimmed, "Paused", no frames until it shows again', async () => {
+// What pauses the game the way a hidden tab does. Headless Chromium never hides
+// a page nor takes the focus from it (another tab in front or a minimised window
+// leave it visible and focused), so the test sends what a browser sends then.
+const kPauses = [
+  ['a hidden tab', true,
+    (page, isHidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, isHidden)],
+  ['the window losing the focus', true,
+    (page, isAway) => page.evaluate((away) => window.dispatchEvent(new Event(away ? 'blur' : 'focus')), isAway)],
+  // The question covers the picture instead of "Paused"; Keep playing goes on.
+  ['the power button asking first', false,
+    (page, isAsking) => (isAsking ? page.locator('#power').click() : page.locator('#asking-no').click())],
+];
+for (const [name, showsPaused, setAway] of kPauses) {
+  test(`the game pauses while: ${name}: dimmed, no frames until it is back`, async () => {
+    await withBrowser(async (context) => {
+      const page = await h.openGame(context, server.url + '?seed=2', 5);
+      await setAway(page, true);
+      await page.waitForTimeout(100); // the frame under way
+      const frozenAt = await page.evaluate(() => window.plinkhaven.framesShown);
+      await page.waitForTimeout(1500); // 90 frames' time
+      assert.equal(await page.evaluate(() => window.plinkhaven.framesShown), frozenAt, 'frames went on');
+      assert.equal(await page.locator('#paused').isVisible(), showsPaused, '"Paused" notice');
+      assert.ok(await page.evaluate(() => document.getElementById('stage').classList.contains('dimmed')), 'not dimmed');
+      await setAway(page, false);
+      await h.waitFrames(page, frozenAt + 30, 10000);
+      assert.ok(await page.locator('#paused').isHidden());
+      assert.ok(!(await page.evaluate(() => document.getElementById('stage').classList.contains('dimmed'))));
+      assert.ok(!(await page.evaluate(() => window.plinkhaven.ended)), 'the game ended');
+      await page.close();
+    });
+  });
+}
+
+test('the power button asks first: Escape keeps playing, Switch off ends the game', async () => {
   await withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=2', 5);
-    const setHidden = (hidden) => page.evaluate((isHidden) => {
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => isHidden });
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (isHidden ? 'hidden' : 'visible') });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, hidden);
-    await setHidden(true);
-    await page.waitForTimeout(100); // the frame under way when the tab hid
-    const frozenAt = await page.evaluate(() => window.plinkhaven.framesShown);
-    await page.waitForTimeout(1500); // 90 frames' time
-    assert.equal(await page.evaluate(() => window.plinkhaven.framesShown), frozenAt, 'frames went on while hidden');
-    assert.ok(await page.locator('#paused').isVisible(), 'no "Paused" notice');
-    assert.ok(await page.evaluate(() => document.getElementById('stage').classList.contains('dimmed')), 'not dimmed');
-    await setHidden(false);
-    await h.waitFrames(page, frozenAt + 30, 10000);
-    assert.ok(await page.locator('#paused').isHidden());
-    assert.ok(!(await page.evaluate(() => document.getElementById('stage').classList.contains('dimmed'))));
+    await page.locator('#power').click();
+    assert.ok(await page.locator('#asking').isVisible(), 'no question');
+    // Keys answer the question, they do not reach the game: Escape (HOME) keeps playing.
+    await page.keyboard.press('Escape');
+    assert.ok(await page.locator('#asking').isHidden(), 'Escape left the question open');
+    const before = await h.picture(page);
+    await settle(page, 10);
+    assert.ok(h.differingPixels(before, await h.picture(page)).count < 640 * 480 / 4, 'Escape reached the game');
+    assert.ok(!(await page.evaluate(() => window.plinkhaven.ended)));
+    await page.locator('#power').click();
+    await page.locator('#asking-yes').click();
+    await page.waitForFunction(() => window.plinkhaven.ended, null, { timeout: 20000 });
+    assert.ok(await page.locator('#again').isVisible(), 'no Play again button');
+    await page.close();
+  });
+});
+
+test('mute shows on the page, by M or by its button, and is kept across Reset', async () => {
+  await withBrowser(async (context) => {
+    const page = await h.openGame(context, server.url + '?seed=8', 5);
+    const shown = () => page.evaluate(() => ({
+      pressed: document.getElementById('mute').getAttribute('aria-pressed'), muted: window.plinkhaven.muted,
+    }));
+    assert.deepEqual(await shown(), { pressed: 'false', muted: false });
+    await page.keyboard.press('m');
+    await settle(page, 3);
+    assert.deepEqual(await shown(), { pressed: 'true', muted: true }, 'M');
+    await page.locator('#mute').click();
+    await settle(page, 3);
+    assert.deepEqual(await shown(), { pressed: 'false', muted: false }, 'the button');
+    await page.locator('#mute').click();
+    await settle(page, 3);
+    assert.deepEqual(await shown(), { pressed: 'true', muted: true }, 'the button again');
+    // Reset loads the page anew; the program starts muted (it says so itself
+    // once its first frame is out), and M turns the sound on again.
+    await page.evaluate(() => { window.beforeReset = true; });
+    await page.keyboard.press('Escape'); // HOME
+    await settle(page, 10);
+    await clickAt(page, 412, 252); // Reset
+    await page.waitForFunction(() => window.beforeReset === undefined && window.plinkhaven && window.plinkhaven.framesShown > 5,
+      null, { timeout: 30000, polling: 100 });
+    assert.deepEqual(await shown(), { pressed: 'true', muted: true }, 'after Reset');
+    await page.keyboard.press('m');
+    await settle(page, 3);
+    assert.deepEqual(await shown(), { pressed: 'false', muted: false }, 'M after Reset');
+    // Another tab starts with the sound on.
+    const other = await h.openGame(context, server.url + '?seed=8', 5);
+    assert.equal(await other.evaluate(() => window.plinkhaven.muted), false, 'a new tab');
     await page.close();
   });
 });

@@ -38,6 +38,7 @@ async function serve(siteDir, extraDir) {
     }
     response.writeHead(200, {
       'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+      'Content-Length': fs.statSync(file).size,
       'Cache-Control': 'no-store',
     });
     fs.createReadStream(file).pipe(response);

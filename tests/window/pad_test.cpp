@@ -62,8 +62,10 @@ protected:
     backend_.reset();
   }
 
-  // One remote scan, as the game makes at the top of a frame.
+  // One remote scan, as the game makes at the top of a frame: a frame of its own
+  // (the stick aims a step a frame, not a step a scan).
   void Scan() {
+    host::ContinueFrameCount(host::FramesPresented() + 1);
     WPAD_ScanPads();
     ++frame_;
   }
@@ -155,15 +157,20 @@ TEST_F(PadTest, PlugInAndOutWhileRunning) {
 // let go on the remote; nothing else is.
 TEST_F(PadTest, EveryButtonOfTheTable) {
   Plug();
-  for (const host::window::PadBinding& binding : host::window::DefaultPad()) {
-    const char* name = SDL_GameControllerGetStringForButton(binding.button);
-    Button(binding.button, true);
-    EXPECT_EQ(WPAD_ButtonsHeld(0), binding.buttons) << name;
-    EXPECT_EQ(WPAD_ButtonsDown(0), binding.buttons) << name;
+  for (int b = 0; b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT; ++b) {
+    const auto button = static_cast<SDL_GameControllerButton>(b);
+    const uint32_t buttons = host::window::ButtonsForPad(button, false);
+    if (buttons == 0) {
+      continue;
+    }
+    const char* name = SDL_GameControllerGetStringForButton(button);
+    Button(button, true);
+    EXPECT_EQ(WPAD_ButtonsHeld(0), buttons) << name;
+    EXPECT_EQ(WPAD_ButtonsDown(0), buttons) << name;
     // SDL holds a released Guide button down for a quarter of a second.
-    SDL_JoystickSetVirtualButton(pad_, binding.button, 0);
+    SDL_JoystickSetVirtualButton(pad_, button, 0);
     EXPECT_TRUE(ScanUntil([] { return WPAD_ButtonsHeld(0) == 0; })) << name;
-    EXPECT_EQ(WPAD_ButtonsUp(0), binding.buttons) << name;
+    EXPECT_EQ(WPAD_ButtonsUp(0), buttons) << name;
   }
   // A quick press between two scans still counts once.
   SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_A, 1);
@@ -187,10 +194,15 @@ protected:
 TEST_F(ClassicPadTest, EveryButtonOfTheTable) {
   Plug();
   EXPECT_EQ(Remote().attachment, WPAD_EXP_CLASSIC);
-  for (const host::window::PadBinding& binding : host::window::DefaultPad()) {
-    Button(binding.button, true);
-    EXPECT_EQ(Remote().held, binding.classicButtons) << SDL_GameControllerGetStringForButton(binding.button);
-    SDL_JoystickSetVirtualButton(pad_, binding.button, 0);
+  for (int b = 0; b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT; ++b) {
+    const auto button = static_cast<SDL_GameControllerButton>(b);
+    const uint32_t buttons = host::window::ButtonsForPad(button, true);
+    if (buttons == 0) {
+      continue;
+    }
+    Button(button, true);
+    EXPECT_EQ(Remote().held, buttons) << SDL_GameControllerGetStringForButton(button);
+    SDL_JoystickSetVirtualButton(pad_, button, 0);
     EXPECT_TRUE(ScanUntil([this] { return Remote().held == 0; }));
   }
 }

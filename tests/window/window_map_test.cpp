@@ -62,6 +62,32 @@ TEST(WindowFit, LargestWholeScaleThatFitsWithDecorations) {
   }
 }
 
+// Without --scale: the largest 4:3 size that fits, whole multiple or not.
+TEST(WindowFit, LargestSizeThatFitsWithDecorations) {
+  const host::window::Borders openbox{20, 1, 5, 1};
+  struct Case {
+    const char* what;
+    Rect usable;
+    host::window::Borders borders;
+    int maxScale;
+    host::window::Size size;
+  } const cases[] = {
+      {"1366 x 768 laptop, 743 rows free", {0, 0, 1366, 768}, openbox, 8, {988, 741}},
+      {"1366 x 768 laptop without decorations", {0, 0, 1366, 768}, {}, 8, {1024, 768}},
+      {"1366 x 768 with a 48-row panel", {0, 0, 1366, 720}, {}, 8, {960, 720}},
+      {"1920 x 1080", {0, 0, 1920, 1080}, openbox, 8, {1404, 1053}},
+      {"exactly 1280 x 960 without decorations", {0, 0, 1280, 960}, {}, 8, {1280, 960}},
+      {"4K held to twice", {0, 0, 3840, 2160}, openbox, 2, {1280, 960}},
+      {"smaller than the picture: still 640 x 480", {0, 0, 600, 400}, openbox, 8, {640, 480}},
+      {"no area at all", {0, 0, 0, 0}, {}, 8, {640, 480}},
+  };
+  for (const Case& c : cases) {
+    const host::window::Size got = host::window::FittingSize(c.usable, c.borders, c.maxScale);
+    EXPECT_EQ(got, c.size) << c.what << ": " << got.w << " x " << got.h;
+    EXPECT_EQ(got.w * 3, got.h * 4) << c.what;
+  }
+}
+
 TEST(WindowFit, CentredWithItsDecorationsOnTheUsableArea) {
   const host::window::Borders openbox{20, 1, 5, 1};
   const Rect a = host::window::CentredWindow({0, 0, 1366, 768}, openbox, 640, 480);
@@ -150,10 +176,11 @@ TEST(HabitKeys, NeverCarryPlus) {
                                 SDLK_BACKSPACE, SDLK_p, SDLK_q, SDLK_PAUSE}) {
     EXPECT_EQ(host::window::ButtonsForKey(key) & WPAD_BUTTON_PLUS, 0u) << SDL_GetKeyName(key);
   }
-  for (const auto& binding : host::window::DefaultKeys()) {
-    if ((binding.buttons & WPAD_BUTTON_PLUS) != 0) {
-      EXPECT_TRUE(binding.key == SDLK_PLUS || binding.key == SDLK_EQUALS || binding.key == SDLK_KP_PLUS)
-          << SDL_GetKeyName(binding.key);
+  for (const auto& binding : host::input::KeyBindings()) {
+    if ((binding.meaning.buttons & WPAD_BUTTON_PLUS) != 0) {
+      EXPECT_TRUE(binding.key == host::input::Key::Plus || binding.key == host::input::Key::Equals ||
+                  binding.key == host::input::Key::KeypadPlus)
+          << static_cast<int>(binding.key);
     }
   }
   for (const bool isClassic : {false, true}) {
@@ -162,6 +189,30 @@ TEST(HabitKeys, NeverCarryPlus) {
               0u);
     EXPECT_EQ(host::window::ButtonsForPad(SDL_CONTROLLER_BUTTON_A, isClassic), static_cast<uint32_t>(WPAD_BUTTON_A));
   }
+}
+
+// Every key of the shared table has an SDL key, and the host's own keys mean what the help says.
+TEST(WindowKeys, EverySharedKeyHasAnSdlKey) {
+  for (const auto& binding : host::input::KeyBindings()) {
+    bool isFound = false;
+    for (SDL_Keycode sdl = 0; sdl < 128 && !isFound; ++sdl) {
+      isFound = host::window::KeyFromSdl(sdl) == binding.key;
+    }
+    for (const SDL_Keycode sdl :
+         {SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP_ENTER, SDLK_F11, SDLK_F12}) {
+      isFound = isFound || host::window::KeyFromSdl(sdl) == binding.key;
+    }
+    EXPECT_TRUE(isFound) << static_cast<int>(binding.key);
+  }
+  using host::input::HostAction;
+  EXPECT_EQ(host::input::MeaningOfKey(host::window::KeyFromSdl(SDLK_F11), false).action, HostAction::Fullscreen);
+  EXPECT_EQ(host::input::MeaningOfKey(host::window::KeyFromSdl(SDLK_RETURN), true).action, HostAction::Fullscreen);
+  EXPECT_EQ(host::input::MeaningOfKey(host::window::KeyFromSdl(SDLK_RETURN), false).action, HostAction::None);
+  EXPECT_EQ(host::input::MeaningOfKey(host::window::KeyFromSdl(SDLK_F12), false).action, HostAction::Screenshot);
+  EXPECT_EQ(host::input::MeaningOfKey(host::window::KeyFromSdl(SDLK_m), false).action, HostAction::Mute);
+  // Alt with a game key is still the game key (Alt held by chance while playing).
+  EXPECT_EQ(host::input::MeaningOfKey(host::window::KeyFromSdl(SDLK_ESCAPE), true).buttons,
+            static_cast<uint32_t>(WPAD_BUTTON_HOME));
 }
 
 TEST(MouseMap, LeftIsTheTriggerRightIsA) {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -457,6 +458,10 @@ protected:
           }
         }
         if (host::ReadPng(newest.string(), picture) && IsWhole(picture)) {
+          // Named by the moment, milliseconds in three digits, so that the names sort by time.
+          EXPECT_TRUE(
+              std::regex_match(newest.filename().string(), std::regex("plinkhaven-[0-9]{8}-[0-9]{6}-[0-9]{3}\\.png")))
+              << newest;
           return picture;
         }
       }
@@ -859,17 +864,19 @@ TEST_P(WindowHabitTest, EnterAndSpaceNeverEndAnything) {
   EXPECT_EQ(program_->Wait(20s), 0) << "keypad + did not leave from the menu";
 }
 
-// Without --scale the window is the largest whole multiple of 640 x 480 that
-// fits the screen with its decorations, centred; a --scale too large is brought down.
+// Without --scale the window is the largest 4:3 size (from 640 x 480 up, whole
+// multiple or not) that fits the screen with its decorations, centred; --scale
+// keeps whole multiples, and one too large is brought down.
 TEST_P(WindowHabitTest, TheWindowFitsTheScreen) {
   struct Case {
     int screenWidth, screenHeight;
     std::vector<std::string> options;
-    int width, height;
+    int width, height; // 0: the largest 4:3 size that fits with the decorations
     bool isScaleReduced;
   } const cases[] = {
-      {1366, 768, {}, 640, 480, false},
-      {1920, 1080, {}, 1280, 960, false},
+      {1366, 768, {}, 0, 0, false},
+      {1366, 768, {"--scale", "1"}, 640, 480, false},
+      {1920, 1080, {}, 0, 0, false},
       {1920, 1080, {"--scale", "3"}, 1280, 960, true},
   };
   for (const Case& c : cases) {
@@ -884,11 +891,19 @@ TEST_P(WindowHabitTest, TheWindowFitsTheScreen) {
     if (HasWindowManager()) {
       EXPECT_GT(extents[2], 0) << what << ": openbox gave the window no title bar";
     }
+    // Steps of 4 x 3 pixels keep the picture's shape exact.
+    const int steps =
+        std::min((c.screenWidth - extents[0] - extents[1]) / 4, (c.screenHeight - extents[2] - extents[3]) / 3);
+    const int width = c.width != 0 ? c.width : 4 * steps;
+    const int height = c.height != 0 ? c.height : 3 * steps;
+    if (c.width == 0 && c.screenHeight == 768) {
+      // A laptop's screen: far more than 640 x 480, which is all a whole multiple allows.
+      EXPECT_GE(height, 720) << what;
+    }
     const bool isPlaced = WaitFor([&] {
       const Box box = WindowBox();
       const int outerW = box.w + extents[0] + extents[1], outerH = box.h + extents[2] + extents[3];
-      return box.w == c.width && box.h == c.height &&
-             std::abs(box.x - extents[0] - (c.screenWidth - outerW) / 2) <= 1 &&
+      return box.w == width && box.h == height && std::abs(box.x - extents[0] - (c.screenWidth - outerW) / 2) <= 1 &&
              std::abs(box.y - extents[2] - (c.screenHeight - outerH) / 2) <= 1;
     });
     const Box box = WindowBox();

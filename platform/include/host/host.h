@@ -153,14 +153,15 @@ void SetSeed(std::optional<unsigned> seed);
 // PNG files of pictures, 8 bits a channel. WritePng writes RGB, or RGBA when
 // `keepsAlpha`; ReadPng gives RGBA whatever the file holds. Both use the host's
 // file system directly (never the card mapping) and report failure as false.
-bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha = false);
+// A failed WritePng says why in `why` when it is given (for the player's message).
+bool WritePng(const std::string& path, const Picture& picture, bool keepsAlpha = false, std::string* why = nullptr);
 bool ReadPng(const std::string& path, Picture& picture);
 // The same for a PNG file's bytes in memory.
 bool DecodePng(const uint8_t* bytes, size_t size, Picture& picture);
 
 // Where the player's pictures go: the desktop's pictures folder (XDG_PICTURES_DIR
-// of user-dirs.dirs, as xdg-user-dir reads it), else ~/Pictures, else empty for
-// the current folder. Only a folder that exists counts.
+// of user-dirs.dirs, else of the environment, as xdg-user-dir reads it), else
+// ~/Pictures, else empty for the current folder. Only a folder that exists counts.
 std::string PicturesFolder();
 
 } // namespace host

@@ -61,6 +61,12 @@ ParsedScript ParseScript(std::string_view text, std::string_view name = "script"
 // after reading this much, and a larger file is refused before any of it is read.
 constexpr size_t kMaxScriptBytes = size_t{4} << 20;
 
+// The most `shot` lines a script may hold: each is a picture encoded and written
+// (about a few hundredths of a second and up to a few hundred KB each), so a
+// script of nothing but shots would otherwise cost an hour of work and gigabytes.
+// A script with more is refused, naming the first line past the limit.
+constexpr size_t kMaxShots = 1000;
+
 // Reads and parses a file; an unreadable or too large file is an error naming it.
 // With `keptText`, a valid script's text is kept there too (a pipe cannot be read twice).
 ParsedScript LoadScript(const std::string& path, std::string* keptText = nullptr);

@@ -18,11 +18,16 @@
   const scriptFile = '/input.script';
 
   let isRunning = false;
+  let hasStarted = false; // the program has all its files and runs
   let hasEnded = false;
   let isRestarting = false;
+  // Paused while the tab is hidden, while the window has lost the focus (as the
+  // native window does) and while the page asks the player something.
+  const pauseReasons = { hidden: document.hidden, blurred: false, asking: false };
   let isPaused = document.hidden;
   let pausedWaiters = [];
   let storageWorks = true;
+  let storageKept = null; // what the browser answered when asked to keep the storage
   let cardOperations = 0; // storage work queued or running
   let framesShown = 0;
   // Where each of the last frames' time went, in milliseconds, for the benchmark:
@@ -37,14 +42,22 @@
   }
   let wokeAt = 0; // when the last wait's timer fired
   let lastLayout = '';
+  let exitStatus = null;
+  // Faults of the page itself (a script that cannot be read): always shown.
+  let layoutName = '';
   const errors = [];
+  // What the program wrote to stderr: shown only when it ended with a fault.
+  const programSaid = [];
 
   // The page's state, for tests and the curious.
   const state = {
     get framesShown() { return framesShown; },
     get running() { return isRunning; },
     get ended() { return hasEnded; },
+    get exitStatus() { return exitStatus; },
     get storageWorks() { return storageWorks; },
+    get storageKept() { return storageKept; },
+    get offlineError() { return offlineError; },
     get syncing() { return cardOperations > 0; },
     get audioState() { return audio ? audio.state : 'none'; },
     frameTimes() {
@@ -53,41 +66,183 @@
       return copy;
     },
     picture() { return pictureContext.getImageData(0, 0, screen.width, screen.height).data; },
-    // Where the picture sits in the page, in CSS pixels.
+    // Where the picture sits in the page, in CSS pixels, and how the controls stand around it.
     pictureRect() { return screen.getBoundingClientRect(); },
+    get layout() { return layoutName; },
+    get muted() { return isMuted; },
+    get paused() { return isPaused; },
   };
   window.plinkhaven = state;
 
-  function call(name, types, args) {
+  // Calls the program's web_NAME at once and gives its answer. Not through
+  // ccall: while the program waits between frames, ccall hands back a promise
+  // instead of the answer, and leaves the runtime believing something is still
+  // pending, so that the program's end would go unnoticed.
+  function call(name, args) {
     if (!isRunning) return 0;
-    return Module.ccall(name, 'number', types, args);
+    const stack = Module.stackSave();
+    try {
+      const values = args.map((value) => {
+        if (typeof value !== 'string') return value;
+        const size = value.length * 4 + 1;
+        const at = Module.stackAlloc(size);
+        Module.stringToUTF8(value, at, size);
+        return at;
+      });
+      return Module['_web_' + name](...values);
+    } finally {
+      Module.stackRestore(stack);
+    }
   }
 
-  // ---- Layout: the largest 4:3 rectangle, centred, backed by device pixels.
-  function layout() {
-    const notice = document.getElementById('notice');
-    const top = notice.hidden ? 0 : notice.offsetHeight;
-    const width = window.innerWidth;
-    const height = Math.max(1, window.innerHeight - top);
+  // ---- Layout: the largest 4:3 picture that no control covers. The controls stand in columns beside the picture or in bands above
+  // and below it, whichever leaves the larger picture at this page's size.
+  const toolbar = document.getElementById('toolbar');
+  const touchLeft = document.getElementById('touch-left');
+  const touchRight = document.getElementById('touch-right');
+  const kMargin = 8; // around every control, so none touches the picture or the page's edge
+
+  function safeInsets() {
+    const style = getComputedStyle(document.documentElement);
+    const read = (name) => parseFloat(style.getPropertyValue(name)) || 0;
+    return { top: read('--safe-top'), right: read('--safe-right'), bottom: read('--safe-bottom'), left: read('--safe-left') };
+  }
+
+  function sizeOf(element) {
+    return { w: element.offsetWidth, h: element.offsetHeight };
+  }
+
+  // The arrangements that fit: each says what it takes from each side of the
+  // page and where its controls go.
+  function arrangements(area, hasTouch) {
+    const m = kMargin;
+    const width = area.right - area.left;
+    const height = area.bottom - area.top;
+    const found = [];
+    toolbar.classList.remove('upright');
+    const bar = sizeOf(toolbar);
+    toolbar.classList.add('upright');
+    const upright = sizeOf(toolbar);
+    toolbar.classList.remove('upright');
+    if (!hasTouch) {
+      found.push({
+        name: 'beside', bar: 'upright', take: { left: 0, right: upright.w + 2 * m, top: 0, bottom: 0 },
+        fits: height >= upright.h + 2 * m,
+        place: { toolbar: [area.right - m - upright.w, area.top + m] },
+      });
+      found.push({
+        name: 'above', bar: '', take: { left: 0, right: 0, top: bar.h + 2 * m, bottom: 0 },
+        fits: width >= bar.w + 2 * m,
+        place: { toolbar: [area.right - m - bar.w, area.top + m] },
+      });
+      return found;
+    }
+    const cross = sizeOf(touchLeft);
+    touchRight.classList.remove('sideways');
+    touchRight.classList.add('upright');
+    const buttonsUpright = sizeOf(touchRight);
+    touchRight.classList.remove('upright');
+    const buttonsTwoColumns = sizeOf(touchRight);
+    touchRight.classList.add('sideways');
+    const buttonsSideways = sizeOf(touchRight);
+    touchRight.classList.remove('sideways');
+    // Columns: the toolbar over the cross at the left, HOME, PLUS and A at the
+    // right, one over the other where the height allows (the narrowest column).
+    const leftColumn = Math.max(bar.w, cross.w);
+    const isUpright = height >= buttonsUpright.h + 2 * m;
+    const buttons = isUpright ? buttonsUpright : buttonsTwoColumns;
+    found.push({
+      name: 'beside', bar: '', buttons: isUpright ? 'upright' : '',
+      take: { left: leftColumn + 2 * m, right: buttons.w + 2 * m, top: 0, bottom: 0 },
+      fits: height >= bar.h + cross.h + 3 * m && height >= buttons.h + 2 * m,
+      place: {
+        toolbar: [area.left + m + (leftColumn - bar.w) / 2, area.top + m],
+        left: [area.left + m + (leftColumn - cross.w) / 2, area.bottom - m - cross.h],
+        right: [area.right - m - buttons.w, area.bottom - m - buttons.h],
+      },
+    });
+    // Bands: the cross and the buttons below the picture, the toolbar between
+    // them where the width allows, above the picture otherwise.
+    const band = Math.max(cross.h, buttonsSideways.h) + 2 * m;
+    // Centred, so it needs the wider of the two groups' room on both sides.
+    const together = 2 * Math.max(cross.w, buttonsSideways.w) + bar.w + 4 * m <= width;
+    found.push({
+      name: 'below', bar: '', buttons: 'sideways',
+      take: { left: 0, right: 0, top: together ? 0 : bar.h + 2 * m, bottom: Math.max(band, together ? bar.h + 2 * m : 0) },
+      fits: cross.w + buttonsSideways.w + 3 * m <= width,
+      place: {
+        toolbar: together ? [area.left + (width - bar.w) / 2, area.bottom - m - bar.h] : [area.right - m - bar.w, area.top + m],
+        left: [area.left + m, area.bottom - m - cross.h],
+        right: [area.right - m - buttonsSideways.w, area.bottom - m - buttonsSideways.h],
+      },
+    });
+    return found;
+  }
+
+  // The largest 4:3 picture inside `free`, as near the middle of `area` as it may be.
+  function pictureIn(free, area) {
+    const width = Math.max(0, free.right - free.left);
+    const height = Math.max(0, free.bottom - free.top);
     let w, h;
     if (width * 3 <= height * 4) {
-      w = width;
+      w = Math.floor(width);
       h = Math.floor(width * 3 / 4);
     } else {
-      h = height;
+      h = Math.floor(height);
       w = Math.floor(height * 4 / 3);
     }
-    const x = Math.floor((width - w) / 2);
-    const y = top + Math.floor((height - h) / 2);
+    const clamp = (value, low, high) => Math.min(Math.max(value, low), high);
+    const x = Math.floor(clamp((area.left + area.right - w) / 2, free.left, free.right - w));
+    const y = Math.floor(clamp((area.top + area.bottom - h) / 2, free.top, free.bottom - h));
+    return { x, y, w: Math.max(1, w), h: Math.max(1, h) };
+  }
+
+  function layout() {
+    const notice = document.getElementById('notice');
+    const safe = safeInsets();
+    const area = {
+      left: safe.left,
+      right: window.innerWidth - safe.right,
+      top: notice.hidden ? safe.top : Math.max(safe.top, notice.offsetHeight),
+      bottom: window.innerHeight - safe.bottom,
+    };
+    const hasTouch = !touchLeft.hidden;
+    let best = null;
+    for (const way of arrangements(area, hasTouch)) {
+      if (!way.fits) continue;
+      const free = {
+        left: area.left + way.take.left, right: area.right - way.take.right,
+        top: area.top + way.take.top, bottom: area.bottom - way.take.bottom,
+      };
+      const rect = pictureIn(free, area);
+      if (!best || rect.w > best.rect.w) best = { way, rect };
+    }
+    // A page too small for any arrangement: the picture alone, the controls where they fit best.
+    if (!best) best = { way: arrangements(area, hasTouch)[0], rect: pictureIn(area, area) };
+    const { way, rect } = best;
+    toolbar.classList.toggle('upright', way.bar === 'upright');
+    touchRight.classList.toggle('sideways', way.buttons === 'sideways');
+    touchRight.classList.toggle('upright', way.buttons === 'upright');
+    const put = (element, at) => {
+      if (!at) return;
+      element.style.left = Math.round(at[0]) + 'px';
+      element.style.top = Math.round(at[1]) + 'px';
+    };
+    put(toolbar, way.place.toolbar);
+    if (hasTouch) {
+      put(touchLeft, way.place.left);
+      put(touchRight, way.place.right);
+    }
+    layoutName = way.name;
     const ratio = window.devicePixelRatio || 1;
-    const key = [w, h, x, y, ratio].join();
+    const key = [rect.w, rect.h, rect.x, rect.y, ratio].join();
     if (key === lastLayout) return;
     lastLayout = key;
-    screen.style.left = x + 'px';
-    screen.style.top = y + 'px';
-    screen.style.width = w + 'px';
-    screen.style.height = h + 'px';
-    devicePixels = { width: Math.max(1, Math.round(w * ratio)), height: Math.max(1, Math.round(h * ratio)) };
+    screen.style.left = rect.x + 'px';
+    screen.style.top = rect.y + 'px';
+    screen.style.width = rect.w + 'px';
+    screen.style.height = rect.h + 'px';
+    devicePixels = { width: Math.max(1, Math.round(rect.w * ratio)), height: Math.max(1, Math.round(rect.h * ratio)) };
     // Whole multiples stay crisp; other sizes are smoothed, as in the window.
     const scale = devicePixels.width / 640;
     const isWhole = Math.abs(scale - Math.round(scale)) < 1e-6 && devicePixels.height === 480 * Math.round(scale);
@@ -143,6 +298,7 @@
     if (framesShown === 0) {
       document.getElementById('loading').hidden = true;
       performance.mark('plinkhaven-first-frame');
+      keepOffline();
     }
     ++framesShown;
   }
@@ -166,17 +322,43 @@
     });
   }
 
-  function setPaused(paused) {
-    isPaused = paused;
-    stage.classList.toggle('dimmed', paused && isRunning);
-    document.getElementById('paused').hidden = !(paused && isRunning);
-    if (!paused) {
+  function setPaused(reason, paused) {
+    pauseReasons[reason] = paused;
+    isPaused = pauseReasons.hidden || pauseReasons.blurred || pauseReasons.asking;
+    stage.classList.toggle('dimmed', isPaused && isRunning);
+    document.getElementById('paused').hidden = !(isPaused && isRunning && !pauseReasons.asking);
+    if (!isPaused) {
       const waiters = pausedWaiters;
       pausedWaiters = [];
       waiters.forEach((w) => w());
     }
   }
-  document.addEventListener('visibilitychange', () => setPaused(document.hidden));
+  document.addEventListener('visibilitychange', () => setPaused('hidden', document.hidden));
+  window.addEventListener('blur', () => setPaused('blurred', true));
+  window.addEventListener('focus', () => setPaused('blurred', false));
+
+  // ---- Offline: the service worker keeps the whole site once the game has
+  // started (not before: its downloads would slow the first start). A page still
+  // loading when a new build takes over loads again, so that no page ever runs
+  // files of two builds; a page already playing has all of its build in memory.
+  const hadWorker = !!(navigator.serviceWorker && navigator.serviceWorker.controller);
+  let offlineError = null;
+  function keepOffline() {
+    if (!navigator.serviceWorker || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then((registration) => {
+      // A visit looks for a new build at once (the browser alone may wait a while).
+      if (hadWorker) return registration.update();
+      return undefined;
+    }).catch((error) => {
+      offlineError = String(error.message || error);
+      console.warn('plinkhaven: no offline copy:', error);
+    });
+  }
+  if (navigator.serviceWorker) {
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (hadWorker && !hasStarted) location.reload();
+    });
+  }
 
   // ---- The card in IndexedDB.
   let noticeShown = false;
@@ -252,7 +434,10 @@
   }
   async function cardRelease() {
     try {
-      if (storageWorks) await queueCard(() => syncfs(false));
+      if (storageWorks) {
+        await queueCard(() => syncfs(false));
+        keepStorage();
+      }
     } catch (error) {
       storageRefused(error);
     }
@@ -260,6 +445,17 @@
       releaseCardLock();
       releaseCardLock = null;
     }
+  }
+
+  // Once there is a score worth keeping, the browser is asked not to clear the
+  // site's storage when space runs short (it may ask the player, or decide alone).
+  let isPersistAsked = false;
+  function keepStorage() {
+    if (isPersistAsked || !navigator.storage || !navigator.storage.persist) return;
+    isPersistAsked = true;
+    navigator.storage.persist()
+      .then((kept) => { storageKept = kept; })
+      .catch((error) => console.warn('plinkhaven: could not ask to keep the storage:', error));
   }
 
   function setUpCard() {
@@ -345,8 +541,11 @@
     if (params.get('script')) args.push('--script', scriptFile);
     const frames = params.get('frames');
     if (frames !== null) args.push('--frames', frames);
+    // The sounds played, one line each, kept in the page's memory at /sounds.log (for tests).
+    if (params.get('sound-log') !== null) args.push('--sound-log', '/sounds.log');
     const attachment = params.get('attachment');
     if (attachment !== null) args.push('--attachment', attachment);
+    if (isMuted) args.push('--mute');
     return args;
   }
 
@@ -362,19 +561,24 @@
     if (hasEnded) return;
     isRunning = false;
     hasEnded = true;
+    exitStatus = status;
     syncCard();
     if (isRestarting) return;
-    setPaused(false);
+    closeAsking();
+    for (const reason of Object.keys(pauseReasons)) setPaused(reason, false);
     document.getElementById('paused').hidden = true;
     stage.hidden = true;
     document.getElementById('touch-left').hidden = true;
     document.getElementById('touch-right').hidden = true;
     document.getElementById('toolbar').hidden = true;
+    // A normal end (+ in the menu, the power button, the home menu, ?frames=)
+    // says only that the game has ended; the program's words count for a fault.
+    const reasons = status !== 0 ? errors.concat(programSaid) : errors;
     if (status !== 0 || errors.length) {
       document.getElementById('ended-text').textContent = 'Plinkhaven could not go on.';
       const detail = document.getElementById('ended-detail');
-      detail.textContent = errors.join('\n');
-      detail.hidden = errors.length === 0;
+      detail.textContent = reasons.join('\n');
+      detail.hidden = reasons.length === 0;
     }
     document.getElementById('ended').hidden = false;
     document.getElementById('again').focus();
@@ -485,13 +689,71 @@
     e.currentTarget.blur();
   });
   document.addEventListener('fullscreenchange', layout);
+  // ---- Power: asks first, as a click there by mistake would end the game.
+  const asking = document.getElementById('asking');
+  let askingReturnFocus = null;
+  function closeAsking() {
+    if (asking.hidden) return;
+    asking.hidden = true;
+    setPaused('asking', false);
+    if (askingReturnFocus) askingReturnFocus.blur();
+  }
   document.getElementById('power').addEventListener('click', (e) => {
+    askingReturnFocus = e.currentTarget;
+    if (!isRunning) return;
+    asking.hidden = false;
+    setPaused('asking', true);
+    document.getElementById('asking-no').focus();
+  });
+  document.getElementById('asking-no').addEventListener('click', closeAsking);
+  document.getElementById('asking-yes').addEventListener('click', () => {
+    closeAsking();
+    call('power', []);
+  });
+  // A click beside the question keeps playing, as Escape does.
+  asking.addEventListener('pointerdown', (e) => {
+    if (e.target === asking) closeAsking();
+  });
+
+  // ---- Sound on or off: shown on the page and kept for this tab across a
+  // Reset (which loads the page again).
+  const muteButton = document.getElementById('mute');
+  const kMutedKey = 'plinkhaven-muted';
+  let isMuted = false;
+  try {
+    isMuted = sessionStorage.getItem(kMutedKey) === '1';
+  } catch (error) {
+    // No storage for the tab: the sound starts on.
+  }
+  function muteShown(muted) {
+    isMuted = muted;
+    muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
+    muteButton.title = muted ? 'Sound off (M turns it on)' : 'Sound on (M mutes)';
+    try {
+      sessionStorage.setItem(kMutedKey, muted ? '1' : '0');
+    } catch (error) {
+      // Shown, just not kept.
+    }
+  }
+  muteShown(isMuted);
+  muteButton.addEventListener('click', (e) => {
     e.currentTarget.blur();
-    if (isRunning) Module.ccall('web_power', null, [], []);
+    if (hasEnded) return;
+    muteShown(!isMuted);
+    // Before the start, the program is told on its command line.
+    call('set_muted', [isMuted ? 1 : 0]);
   });
 
   // ---- Keyboard.
   function onKey(event, isDown) {
+    if (!asking.hidden) {
+      // The question takes the keys: Escape keeps playing, the buttons their own.
+      if (isDown && event.key === 'Escape') {
+        event.preventDefault();
+        closeAsking();
+      }
+      return;
+    }
     if (event.target && event.target.tagName === 'BUTTON' && (event.key === 'Enter' || event.key === ' ')) {
       return; // a focused page button (Play again) takes its own keys
     }
@@ -500,8 +762,11 @@
       if (!event.repeat) toggleFullscreen();
       return;
     }
-    if (event.ctrlKey || event.metaKey) return; // the browser's own shortcuts
-    if (call('web_key', ['string', 'string', 'number', 'number'], [event.key, event.code, isDown ? 1 : 0, event.repeat ? 1 : 0])) {
+    // The browser's own shortcuts (Alt+Left, Ctrl+R ...); letting go of a key always reaches the game.
+    if (isDown && (event.ctrlKey || event.metaKey || event.altKey)) return;
+    // Decided now, from the program's key table: a key the game does not use
+    // (Tab, F5, F12, letters, Alt+Left) is left to the browser.
+    if (call('key', [event.key, event.code, isDown ? 1 : 0, event.repeat ? 1 : 0])) {
       event.preventDefault();
     }
   }
@@ -513,8 +778,8 @@
     // In the picture's device pixels, as the window measures its pointer.
     const rect = screen.getBoundingClientRect();
     const ratio = devicePixels.width / Math.max(1, rect.width);
-    call('web_pointer', ['number', 'number', 'number', 'number'], [Math.floor((clientX - rect.left) * ratio),
-      Math.floor((clientY - rect.top) * ratio), devicePixels.width, devicePixels.height]);
+    call('pointer', [Math.floor((clientX - rect.left) * ratio), Math.floor((clientY - rect.top) * ratio),
+      devicePixels.width, devicePixels.height]);
   }
   function isInPicture(clientX, clientY) {
     const rect = screen.getBoundingClientRect();
@@ -524,21 +789,22 @@
   stage.addEventListener('mousedown', (e) => {
     e.preventDefault();
     pointAt(e.clientX, e.clientY);
-    call('web_mouse_button', ['number', 'number'], [e.button, 1]);
+    call('mouse_button', [e.button, 1]);
   });
-  window.addEventListener('mouseup', (e) => call('web_mouse_button', ['number', 'number'], [e.button, 0]));
+  window.addEventListener('mouseup', (e) => call('mouse_button', [e.button, 0]));
   stage.addEventListener('contextmenu', (e) => e.preventDefault());
   stage.addEventListener('wheel', (e) => {
     e.preventDefault();
-    call('web_wheel', ['number'], [e.deltaY]);
+    call('wheel', [e.deltaY]);
   }, { passive: false });
 
   // ---- Touch: the finger is the pointer, and touching shoots (B).
   let aimingTouch = null;
   function showTouchControls() {
-    if (hasEnded) return;
-    document.getElementById('touch-left').hidden = false;
-    document.getElementById('touch-right').hidden = false;
+    if (hasEnded || !touchLeft.hidden) return;
+    touchLeft.hidden = false;
+    touchRight.hidden = false;
+    layout(); // the picture makes room for them
   }
   stage.addEventListener('touchstart', (e) => {
     e.preventDefault();
@@ -547,7 +813,7 @@
       if (aimingTouch !== null || !isInPicture(touch.clientX, touch.clientY)) continue;
       aimingTouch = touch.identifier;
       pointAt(touch.clientX, touch.clientY);
-      call('web_control', ['string', 'number'], ['B', 1]);
+      call('control', ['B', 1]);
     }
   }, { passive: false });
   stage.addEventListener('touchmove', (e) => {
@@ -561,7 +827,7 @@
     for (const touch of e.changedTouches) {
       if (touch.identifier === aimingTouch) {
         aimingTouch = null;
-        call('web_control', ['string', 'number'], ['B', 0]);
+        call('control', ['B', 0]);
       }
     }
   }
@@ -577,7 +843,7 @@
       if (!isHeld) return;
       isHeld = false;
       button.classList.remove('down-now');
-      call('web_control', ['string', 'number'], [name, 0]);
+      call('control', [name, 0]);
     };
     button.addEventListener('pointerdown', (e) => {
       e.preventDefault();
@@ -586,12 +852,117 @@
       }
       isHeld = true;
       button.classList.add('down-now');
-      call('web_control', ['string', 'number'], [name, 1]);
+      call('control', [name, 1]);
     });
     button.addEventListener('pointerup', release);
     button.addEventListener('pointercancel', release);
     button.addEventListener('lostpointercapture', release);
     button.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  // ---- Loading: the page downloads the program's WebAssembly and pictures itself,
+  // so that it can show how far it got and say so when a download fails; the
+  // program's script comes last and finds both in memory.
+  const loading = document.getElementById('loading');
+  const loadingText = document.getElementById('loading-text');
+  const progressBar = document.getElementById('progress-bar');
+  const retry = document.getElementById('retry');
+  let loadProgress = 0; // 0 to 1
+  let hasLoadFailed = false;
+  state.loadProgress = () => loadProgress;
+  loading.hidden = false;
+  retry.addEventListener('click', () => location.reload());
+
+  function showLoadFailure(message) {
+    hasLoadFailed = true;
+    loadingText.textContent = message;
+    document.getElementById('progress').hidden = true;
+    loading.classList.add('failed');
+    retry.hidden = false;
+    retry.focus();
+  }
+
+  function showProgress(loaded, total) {
+    if (hasLoadFailed) return; // the other download goes on, the message stays
+    if (total > 0) {
+      // Compressed transfers count their unpacked bytes against the packed size: never past the end.
+      loadProgress = Math.min(1, loaded / total);
+      progressBar.style.width = (loadProgress * 100).toFixed(1) + '%';
+      loadingText.textContent = 'Loading Plinkhaven… ' + Math.floor(loadProgress * 100) + ' %';
+    } else {
+      loadingText.textContent = 'Loading Plinkhaven… ' + (loaded / 1048576).toFixed(1) + ' MB';
+    }
+  }
+
+  const downloads = [];
+  function updateProgress() {
+    let loaded = 0;
+    let total = 0;
+    for (const d of downloads) {
+      loaded += d.loaded;
+      total = total >= 0 && d.total > 0 ? total + d.total : -1;
+    }
+    showProgress(loaded, total);
+  }
+
+  async function download(name) {
+    const entry = { loaded: 0, total: 0 };
+    downloads.push(entry);
+    let response;
+    try {
+      response = await fetch(name, { credentials: 'same-origin' });
+    } catch (error) {
+      throw new Error('the connection to the site failed');
+    }
+    if (!response.ok) throw new Error('the site answered ' + response.status + ' for ' + name);
+    entry.total = Number(response.headers.get('Content-Length')) || 0;
+    const parts = [];
+    if (response.body && response.body.getReader) {
+      const reader = response.body.getReader();
+      for (;;) {
+        let piece;
+        try {
+          piece = await reader.read();
+        } catch (error) {
+          throw new Error('the download of ' + name + ' broke off');
+        }
+        if (piece.done) break;
+        parts.push(piece.value);
+        entry.loaded += piece.value.length;
+        updateProgress();
+      }
+    } else {
+      parts.push(new Uint8Array(await response.arrayBuffer()));
+    }
+    const bytes = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    entry.loaded = entry.total = bytes.length;
+    updateProgress();
+    return bytes.buffer;
+  }
+
+  function loadProgram() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      showLoadFailure('This browser cannot run WebAssembly, which Plinkhaven needs. ' +
+                      'A current Chrome, Edge, Firefox or Safari can; in some browsers a security setting turns it off.');
+      return;
+    }
+    showProgress(0, 1);
+    Promise.all([download('plinkhaven.wasm'), download('plinkhaven.data')]).then(([wasm, data]) => {
+      Module.wasmBinary = wasm;
+      Module.getPreloadedPackage = () => data;
+      loadingText.textContent = 'Starting Plinkhaven…';
+      const program = document.createElement('script');
+      program.src = 'plinkhaven.js';
+      program.onerror = () => showLoadFailure('Plinkhaven could not be loaded: the download of plinkhaven.js failed.');
+      document.body.appendChild(program);
+    }).catch((error) => {
+      showLoadFailure('Plinkhaven could not be loaded: ' + (error.message || error) + '. Check the connection and try again.');
+    });
   }
 
   // ---- The program.
@@ -601,12 +972,13 @@
     print: (text) => console.log(text),
     printErr: (text) => {
       console.error(text);
-      if (errors.length < 20) errors.push(text);
+      if (programSaid.length < 20) programSaid.push(text);
     },
     preRun: [setUpCard, fetchScript],
     onRuntimeInitialized: () => {
       isRunning = true;
-      setPaused(document.hidden);
+      hasStarted = true;
+      setPaused('hidden', document.hidden);
       Module.callMain(programArguments());
     },
     onExit: ended,
@@ -616,6 +988,7 @@
     },
     web: {
       showPicture, wait, readPad, rumble, cardChanged: syncCard, cardClaim, cardRelease, leave, audioWanted, audioPlay,
+      muteShown,
       // The game's turn of the frame: from the end of the last wait to its picture.
       noteFrame(started, presented) {
         noteTime('work', presented - started);
@@ -623,4 +996,5 @@
       },
     },
   };
+  loadProgram();
 })();
