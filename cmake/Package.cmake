@@ -35,6 +35,44 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 include(CPack)
 
+# The list of which file is under which licence, under the name Debian looks
+# for, with the licences' texts in it (where the source tree only names their
+# files), so that a package holds each text once.
+function(plinkhaven_license_paragraph out file)
+  file(READ ${file} text)
+  string(REGEX REPLACE "\n+$" "" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  # An empty line of the text is a lone dot; twice, for empty lines in a row.
+  foreach(pass 1 2)
+    string(REGEX REPLACE "\n[ \t]+\n" "\n .\n" text "${text}")
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+file(READ ${PROJECT_SOURCE_DIR}/COPYRIGHT copyright)
+plinkhaven_license_paragraph(mit ${PROJECT_SOURCE_DIR}/LICENSE)
+plinkhaven_license_paragraph(cc0 ${PROJECT_SOURCE_DIR}/LICENSES/CC0-1.0.txt)
+# The font's licence file is DejaVu's own copyright file: its Bitstream Vera text.
+file(READ ${PROJECT_SOURCE_DIR}/data/font-LICENSE.txt font)
+if(NOT font MATCHES "\nLicense: bitstream-vera\n(( [^\n]*\n)+)")
+  message(FATAL_ERROR "data/font-LICENSE.txt has no bitstream-vera licence text")
+endif()
+string(REGEX REPLACE "[ \t]+\n" "\n" vera "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "\n$" "" vera "${vera}")
+foreach(part "MIT\n See LICENSE\\." "CC0-1.0\n See LICENSES/CC0-1.0\\.txt\\." "Bitstream-Vera\n See data/font-LICENSE\\.txt\\.")
+  if(NOT copyright MATCHES "License: ${part}")
+    message(FATAL_ERROR "COPYRIGHT no longer reads \"License: ${part}\"")
+  endif()
+endforeach()
+string(REPLACE "License: MIT\n See LICENSE." "License: MIT\n${mit}" copyright "${copyright}")
+string(REPLACE "License: CC0-1.0\n See LICENSES/CC0-1.0.txt." "License: CC0-1.0\n${cc0}" copyright "${copyright}")
+string(REPLACE "License: Bitstream-Vera\n See data/font-LICENSE.txt." "License: Bitstream-Vera\n${vera}" copyright
+               "${copyright}")
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/copyright "${copyright}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/COPYRIGHT ${PROJECT_SOURCE_DIR}/LICENSE
+                                                             ${PROJECT_SOURCE_DIR}/LICENSES/CC0-1.0.txt
+                                                             ${PROJECT_SOURCE_DIR}/data/font-LICENSE.txt)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${PLINKHAVEN_DOC_INSTALL_DIR})
+
 # The package's changelog, where Debian keeps it, signed by the maintainer above.
 find_program(GZIP gzip REQUIRED)
 set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog.Debian)

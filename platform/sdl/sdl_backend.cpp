@@ -8,6 +8,7 @@
 // Depends on SDL2, host/host.h and host/entry.h. The game and the
 // engine never see any of it.
 #include "live_input.h"
+#include "notice.h"
 #include "sdl_audio.h"
 #include "window_map.h"
 
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +103,7 @@ private:
   int upscaledMultiple_ = 0;
   SDL_GameController* pad_ = nullptr;
   std::unique_ptr<SdlVoiceOutput> voices_; // none: no audio device, the game plays on silently
+  std::unique_ptr<Notice> notice_;         // where F12 put the picture
   std::vector<uint8_t> picture_ = std::vector<uint8_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0);
   bool hasPicture_ = false;
   bool hasFocus_ = true;
@@ -174,6 +177,7 @@ bool WindowBackend::Open(std::string& error) {
     error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     return false;
   }
+  notice_ = std::make_unique<Notice>(renderer_);
   // Shown only now: making the renderer may make the window anew.
   PlaceWindow();
   SDL_ShowCursor(SDL_DISABLE);
@@ -316,6 +320,7 @@ void WindowBackend::Close() {
     SDL_GameControllerClose(pad_);
     pad_ = nullptr;
   }
+  notice_.reset();
   if (upscaled_ != nullptr) {
     SDL_DestroyTexture(upscaled_);
     upscaled_ = nullptr;
@@ -563,6 +568,7 @@ void WindowBackend::ShowPicture(bool isPaused) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, source, nullptr, &dst);
+  notice_->Draw(dst, SDL_GetTicks64());
   SDL_RenderPresent(renderer_);
 }
 
@@ -713,12 +719,20 @@ void WindowBackend::SaveScreenshot() {
   picture.rgba = picture_;
   picture.width = kScreenWidth;
   picture.height = kScreenHeight;
+  // The whole path, so that a player who started the game from a menu can find it.
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(path, error);
+  if (!error) {
+    path = whole.lexically_normal().string();
+  }
   if (std::string why; WritePng(path, picture, false, &why)) {
     // The frame number lets a recording of this session be replayed to the same picture.
     std::fprintf(stderr, "plinkhaven: screenshot of frame %llu saved as %s\n",
                  static_cast<unsigned long long>(shownFrame_), path.c_str());
+    notice_->Show("Screenshot saved as ", path, SDL_GetTicks64());
   } else {
     std::fprintf(stderr, "plinkhaven: could not save the screenshot %s (%s)\n", path.c_str(), why.c_str());
+    notice_->Show("Could not save the screenshot ", path, SDL_GetTicks64());
   }
 }
 

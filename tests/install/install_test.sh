@@ -86,10 +86,19 @@ games-layout)
   root=$scratch/root/usr
   for file in games/plinkhaven share/games/plinkhaven/data/target.png share/applications/io.github.plinkhaven.Plinkhaven.desktop \
     share/metainfo/io.github.plinkhaven.Plinkhaven.metainfo.xml share/icons/hicolor/16x16/apps/plinkhaven.png \
-    share/man/man6/plinkhaven.6.gz share/doc/plinkhaven/LICENSE share/doc/plinkhaven/copyright \
-    share/doc/plinkhaven/changelog.Debian.gz; do
+    share/man/man6/plinkhaven.6.gz share/doc/plinkhaven/copyright share/doc/plinkhaven/changelog.Debian.gz; do
     [ -f "$root/$file" ] || fail "the games layout has no $file"
   done
+  # The installed copyright file holds every licence's text, line for line.
+  copyright=$root/share/doc/plinkhaven/copyright
+  for text in LICENSE LICENSES/CC0-1.0.txt; do
+    while IFS= read -r line; do
+      line=$(echo "$line" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
+      [ -z "$line" ] || grep -qF -- "$line" "$copyright" || fail "the installed copyright lacks $text's line: $line"
+    done <"$source/$text"
+  done
+  grep -q 'names not containing either the words "Bitstream"' "$copyright" || fail "the installed copyright lacks the font's licence"
+  ! grep -q '^ See ' "$copyright" || fail "the installed copyright points at files it should hold: $(grep '^ See ' "$copyright")"
   same_menu_as_build "$root/games/plinkhaven"
   mv "$scratch/root" "$scratch/moved"
   same_menu_as_build "$scratch/moved/usr/games/plinkhaven"

@@ -571,6 +571,72 @@ TEST_F(WindowProgramTest, TheWindowHasTheIconAndF12SavesInThePicturesFolder) {
   EXPECT_EQ(program_->Wait(10s), 0);
 }
 
+// F12 tells the player where the picture went: the whole path on stderr (even
+// for a relative --screenshot-dir) and a line over the bottom strip of the
+// window's picture, which the saved picture does not hold and which goes again.
+TEST_F(WindowProgramTest, F12SaysWhereThePictureWentOnTheWindowOnly) {
+  const fs::path shots = dir_ / "shots";
+  Start({"--screenshot-dir", fs::relative(shots).string()}, true, false);
+  const auto capture = [this](const std::string& name) {
+    const std::string dump = (dir_ / name).string();
+    Shell("xwd -silent -id " + window_ + " -out " + dump);
+    host::Picture window;
+    EXPECT_TRUE(ReadXwd(dump, window)) << name;
+    return window;
+  };
+  const host::Picture saved = Screenshot();
+  const host::Picture during = capture("during.xwd");
+  ASSERT_TRUE(IsWhole(saved));
+  ASSERT_TRUE(IsWhole(during));
+  // The notice covers much of the strip in the window; the rest of the window
+  // is the saved picture, whose strip is the game's own (the menu's dark band).
+  constexpr int kStripTop = 460;
+  EXPECT_GT(Differing(saved, during, 0, kStripTop, 640, 480), 640 * 4) << "no notice on the window";
+  EXPECT_EQ(Differing(saved, during, 170, 165, 470, 195), 0) << "the window does not show the saved picture";
+  int light = 0;
+  for (int y = kStripTop; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const uint8_t* p = &saved.rgba[(static_cast<size_t>(y) * 640 + x) * 4];
+      light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+  }
+  EXPECT_EQ(light, 0) << "the saved picture has light pixels in the strip: the notice went into it";
+
+  // The whole path, though the folder was given relative to the current one.
+  std::string name;
+  for (const auto& entry : fs::directory_iterator(shots)) {
+    name = entry.path().filename().string();
+  }
+  ASSERT_FALSE(name.empty());
+  const std::string said = Shell("cat " + (dir_ / "stderr.txt").string());
+  EXPECT_NE(said.find("saved as " + (shots / name).string()), std::string::npos) << said;
+
+  // A few seconds later it is gone.
+  EXPECT_TRUE(WaitFor([&] { return Differing(saved, capture("after.xwd"), 0, kStripTop, 640, 480) == 0; }, 10s))
+      << "the notice stays";
+  Key("plus");
+  EXPECT_EQ(program_->Wait(10s), 0);
+}
+
+// Docks tie a window to its launcher by the window's class: the desktop entry
+// names the one the window really has.
+TEST_F(WindowProgramTest, TheWindowHasTheDesktopEntrysClass) {
+  std::ifstream entry(PLINKHAVEN_SOURCE_DIR "/data/io.github.plinkhaven.Plinkhaven.desktop");
+  std::string line, wmClass;
+  while (std::getline(entry, line)) {
+    if (line.rfind("StartupWMClass=", 0) == 0) {
+      wmClass = line.substr(15);
+    }
+  }
+  ASSERT_FALSE(wmClass.empty()) << "the desktop entry has no StartupWMClass";
+  Start();
+  const std::string property = Shell("xprop -id " + window_ + " WM_CLASS");
+  // WM_CLASS(STRING) = "instance", "class"
+  EXPECT_NE(property.find(", \"" + wmClass + "\""), std::string::npos) << property;
+  Key("plus");
+  EXPECT_EQ(program_->Wait(10s), 0);
+}
+
 // Without a display the program says so in one line, names --headless, and
 // ends with status 2 (it does not run the game where nobody can see it).
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndEndsWithStatus2) {
@@ -957,7 +1023,8 @@ TEST_P(WindowHabitTest, FullscreenOnAndOffAimsRight) {
     ASSERT_EQ(shown.width, 1366);
     const host::window::Rect r = host::window::Letterbox(1366, 768);
     int mismatches = 0;
-    for (int line = 20; line < 480; line += 40) {
+    // Above the bottom strip, where F12 has just said where the picture went.
+    for (int line = 20; line < 450; line += 40) {
       for (int column = 20; column < 640; column += 40) {
         const size_t a = (static_cast<size_t>(line) * 640 + column) * 4;
         const int x = r.x + static_cast<int>((column + 0.5) * r.w / 640.0);
