@@ -4,7 +4,8 @@
 // since it was made: its memory was written back with DCFlushRange and the cache
 // was invalidated (in either order, as on the console, where an invalidated
 // texture is read from memory at its next use). That lets a picture that never
-// changes stay untiled across frames (the engine invalidates every frame).
+// changes stay untiled across frames (the engine invalidates every frame), and a
+// copy whose memory was written back with the same bytes stays as it is.
 // Depends on gx_internal.h only. Limits: sizes 1..1024; the cache forgets
 // textures unused for many frames.
 #include "gx_internal.h"
@@ -37,6 +38,7 @@ struct Entry {
   uint64_t lastUse = 0;
   std::vector<uint32_t> texels;
   std::vector<uint64_t> masks;
+  std::vector<uint8_t> tiled; // the memory as it was untiled
   Texture texture;
 };
 
@@ -73,7 +75,28 @@ void UntileTile(const uint8_t* tile, uint32_t* out, int pitch) {
 #endif
 }
 
+// Whether `bytes` bytes at a and b are the same; in 64-byte steps, stopping at the
+// first step that differs.
+bool SameBytes(const uint8_t* a, const uint8_t* b, std::size_t bytes) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 64 <= bytes; i += 64) {
+    __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    for (std::size_t k = 16; k < 64; k += 16) {
+      same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + k)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k))));
+    }
+    if (_mm_movemask_epi8(same) != 0xFFFF) {
+      return false;
+    }
+  }
+#endif
+  return std::memcmp(a + i, b + i, bytes - i) == 0;
+}
+
 void Untile(Entry& entry) {
+  entry.tiled.assign(entry.image, entry.image + entry.bytes);
   const int w = entry.width;
   const int h = entry.height;
   const int pitch = w + 2;
@@ -176,7 +199,13 @@ const Texture* AcquireTexture(const void* image, int width, int height, int form
     if (entry->image == bytes && entry->width == width && entry->height == height) {
       entry->lastUse = cache.invalidations;
       if (entry->isFlushed && entry->isInvalidated) {
-        Untile(*entry); // into the same storage: a canvas re-painted every frame allocates nothing
+        if (SameBytes(entry->image, entry->tiled.data(), entry->bytes)) {
+          // Written back unchanged (a text canvas flushed every frame): the copy still holds.
+          entry->isFlushed = false;
+          entry->isInvalidated = false;
+        } else {
+          Untile(*entry); // into the same storage: a canvas re-painted every frame allocates nothing
+        }
       }
       return &entry->texture;
     }

@@ -13,13 +13,16 @@ namespace {
 bool LineDiffers(const uint8_t* a, const uint8_t* b, std::size_t bytes) {
   std::size_t i = 0;
 #ifdef __wasm_simd128__
-  // A whole 640-pixel line in 160 vector steps; a single differing byte shows in the OR.
-  v128_t any = wasm_i32x4_splat(0);
-  for (; i + 16 <= bytes; i += 16) {
-    any = wasm_v128_or(any, wasm_v128_xor(wasm_v128_load(a + i), wasm_v128_load(b + i)));
-  }
-  if (wasm_v128_any_true(any)) {
-    return true;
+  // 64 bytes a step, stopping at the first step that differs (most changed lines
+  // differ early: the whole line moved).
+  for (; i + 64 <= bytes; i += 64) {
+    v128_t any = wasm_v128_xor(wasm_v128_load(a + i), wasm_v128_load(b + i));
+    for (std::size_t k = 16; k < 64; k += 16) {
+      any = wasm_v128_or(any, wasm_v128_xor(wasm_v128_load(a + i + k), wasm_v128_load(b + i + k)));
+    }
+    if (wasm_v128_any_true(any)) {
+      return true;
+    }
   }
 #endif
   return std::memcmp(a + i, b + i, bytes - i) != 0;

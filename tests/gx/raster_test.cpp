@@ -567,6 +567,36 @@ TEST_F(Raster, TextureRepaintedAfterAnInvalidationIsReadAfreshOnceFlushed) {
   EXPECT_EQ(Drawn(4, 4), (Rgba{0, 255, 0, 255}));
 }
 
+// A canvas flushed every frame, mostly with the same bytes: one texel changed
+// anywhere (the first and last bytes, a tile's (a, r) or (g, b) half, a later
+// 64-byte step) must show, and frames flushed unchanged between keep showing it.
+TEST_F(Raster, CanvasFlushedEveryFrameShowsEachChangedTexel) {
+  struct Case {
+    int x, y;
+  };
+  const Case cases[] = {{0, 0}, {31, 15}, {3, 3}, {4, 0}, {17, 9}, {28, 12}};
+  for (const Case& c : cases) {
+    auto tex = SolidTexture(Rgba{255, 0, 0, 255}, 32, 16);
+    const auto frame = [&tex] {
+      DCFlushRange(tex->bytes.get(), 32 * 16 * 4);
+      GX_InvalidateTexAll();
+      Bind(*tex, true);
+      DrawQuad(0, 0, 64, 32); // two pixels a texel
+    };
+    frame();
+    frame(); // flushed unchanged
+    EXPECT_EQ(Drawn(2 * c.x, 2 * c.y), (Rgba{255, 0, 0, 255})) << c.x << "," << c.y;
+    tex->Set(c.x, c.y, Rgba{0, 0, 255, 255});
+    frame();
+    EXPECT_EQ(Drawn(2 * c.x, 2 * c.y), (Rgba{0, 0, 255, 255})) << c.x << "," << c.y;
+    frame();
+    EXPECT_EQ(Drawn(2 * c.x + 1, 2 * c.y + 1), (Rgba{0, 0, 255, 255})) << c.x << "," << c.y;
+    tex->Set(c.x, c.y, Rgba{255, 0, 0, 255});
+    frame();
+    EXPECT_EQ(Drawn(2 * c.x, 2 * c.y), (Rgba{255, 0, 0, 255})) << c.x << "," << c.y;
+  }
+}
+
 // ---- Display copy ----
 
 TEST_F(Raster, DisplayCopyCopiesOpaqueAndClears) {

@@ -474,6 +474,45 @@ test('the space game and the alley play in the page as in the native program', a
   await expectSameAsNative('alley_and_space.script', 291, ['space.png', 'alley.png']);
 });
 
+// Asyncify instruments only the functions listed in platform/web/waiting_functions.txt.
+// The checked build traps (Asyncify's assertions) as soon as a wait unwinds through
+// a function left out of the list, so each game played there to its end, through
+// the menu, the target modes, the alley, the space game, the HOME menu and the
+// saves of the high scores, shows that no waiting path was missed.
+const checkedSite = process.env.PLINKHAVEN_WEB_CHECKED_SITE || path.join(site, '..', 'site-checked');
+test('every waiting path is in Asyncify\'s list (the checked build plays to the end)', async () => {
+  assert.ok(fs.existsSync(path.join(checkedSite, 'plinkhaven.wasm')),
+    `no checked build in ${checkedSite}: build the target plinkhaven_checked`);
+  const checked = await h.serve(checkedSite, extraDir);
+  try {
+    const games = [['same_game.script', 180], ['alley_and_space.script', 291]];
+    for (const [scriptName, frames] of games) {
+      fs.copyFileSync(path.join(__dirname, 'data', scriptName), path.join(extraDir, scriptName));
+      await withBrowser(async (context) => {
+        const page = await context.newPage();
+        const errors = [];
+        // A trap stops the program where it stands, without ending it: the first error ends the wait.
+        const failed = new Promise((resolve) => page.on('pageerror', (error) => {
+          errors.push(error.message);
+          resolve();
+        }));
+        await page.goto(checked.url + `?seed=1234&frames=${frames}&script=extra/${scriptName}`);
+        await Promise.race([
+          page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 180000 }),
+          failed,
+        ]);
+        assert.deepEqual(errors, [], scriptName);
+        assert.equal(await page.evaluate(() => window.plinkhaven.framesShown), frames, scriptName);
+        // The games saved their scores on the way (a save waits for the storage).
+        assert.ok(await readScores(page), `${scriptName}: no high-score table saved`);
+        await page.close();
+      });
+    }
+  } finally {
+    checked.server.close();
+  }
+});
+
 // Chromium's DevTools protocol cannot plug in a gamepad, so the page gets a
 // stand-in navigator.getGamepads with the Standard Gamepad layout: what is tested
 // is the page's reading of it and the window's pad table behind it, not the

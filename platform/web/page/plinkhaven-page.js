@@ -95,9 +95,9 @@
     }
   }
 
-  // ---- Layout: the largest 4:3 picture that no control covers, backed by device
-  // pixels. The controls stand in columns beside the picture or in bands above
-  // and below it, whichever leaves the larger picture at this page's size.
+  // ---- Layout: the largest 4:3 picture that no control covers. The controls
+  // stand in columns beside the picture or in bands above and below it, whichever
+  // leaves the larger picture at this page's size.
   const toolbar = document.getElementById('toolbar');
   const touchLeft = document.getElementById('touch-left');
   const touchRight = document.getElementById('touch-right');
