@@ -13,6 +13,7 @@
 // The machine's load average stands beside every figure: other work on the machine
 // makes them worse, never better.
 //
+//   bench/web/run                 (builds what is needed, then runs this)
 //   node bench/web/web_bench.js [SITE] [NATIVE frame_work program]
 //   node bench/web/web_bench.js --only=rates    (or download, first, work, rates; comma-separated)
 // Needs scripts/web --build-only, a native build of frame_work and tests/web's npm tools.
@@ -76,7 +77,8 @@ function printDownload() {
   const lines = [];
   for (const name of fs.readdirSync(site).sort()) {
     const file = path.join(site, name);
-    if (!fs.statSync(file).isFile()) continue;
+    // The .gz copies are what a server may send instead of the file, not more to download.
+    if (!fs.statSync(file).isFile() || name.endsWith('.gz')) continue;
     const bytes = fs.readFileSync(file);
     const packed = zlib.gzipSync(bytes, { level: 6 }).length;
     raw += bytes.length;
