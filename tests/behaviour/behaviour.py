@@ -90,6 +90,11 @@ class XServer:
             raise RuntimeError('Xvfb did not start; see ' + self.log.name)
         self.env = dict(os.environ, DISPLAY=':' + number.decode().strip(), SDL_AUDIODRIVER='dummy')
         self.env.pop('WAYLAND_DISPLAY', None)
+        # The display's system libraries (D-Bus under SDL) keep memory to the end:
+        # not ours to free, so a sanitizer build counts no leaks in the window
+        # (the headless runs still do).
+        asan = os.environ.get('ASAN_OPTIONS', '')
+        self.env['ASAN_OPTIONS'] = (asan + ':' if asan else '') + 'detect_leaks=0'
         if with_manager:
             self.manager = subprocess.Popen(['openbox', '--sm-disable'], env=self.env, stdout=self.log,
                                             stderr=self.log)
