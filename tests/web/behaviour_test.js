@@ -27,15 +27,6 @@ test.before(async () => {
 });
 test.after(() => server.server.close());
 
-async function withBrowser(body, options) {
-  const browser = await h.launch(options);
-  try {
-    await body(browser.context);
-  } finally {
-    await browser.close();
-  }
-}
-
 // The outcome lines of a case file, as behaviour.py reads them.
 function readCase(name) {
   const expected = { frames: null, exit: null, sounds: [], scores: null };
@@ -58,7 +49,7 @@ test('the behaviour table: the same sounds, scores and ends as headless and in t
   const failures = [];
   for (const name of cases) {
     // A browser of its own for each case: the card lives in the browser's storage.
-    await withBrowser(async (context) => {
+    await h.withBrowser(async (context) => {
       const expected = readCase(name);
       const page = await context.newPage();
       page.on('pageerror', (error) => failures.push(`${name}: page error ${error.message}`));
@@ -114,7 +105,7 @@ test('the behaviour table: the same sounds, scores and ends as headless and in t
 });
 
 test('keys the game does not use reach the browser; its own keys do not', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     const page = await h.openGame(context, `${server.url}?seed=${kSeed}`, 5);
     // Records, after the page's own handler ran, whether it kept the browser from acting.
     await page.evaluate(() => {
@@ -149,7 +140,7 @@ test('keys the game does not use reach the browser; its own keys do not', async 
 });
 
 test('a blocked download says so, and "Try again" loads the game once it is allowed', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     let isBlocked = true;
     await context.route('**/plinkhaven.wasm', (route) => (isBlocked ? route.abort('blockedbyclient') : route.continue()));
     const page = await context.newPage();
@@ -167,7 +158,7 @@ test('a blocked download says so, and "Try again" loads the game once it is allo
 });
 
 test('loading on a slow network shows its progress', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Network.enable');

@@ -32,15 +32,6 @@ test.after(() => {
   fs.rmSync(extraDir, { recursive: true, force: true });
 });
 
-async function withBrowser(body, options) {
-  const browser = await h.launch(options);
-  try {
-    await body(browser.context);
-  } finally {
-    await browser.close();
-  }
-}
-
 // The high-score table on the page's card: 14 big-endian slots, or null.
 async function readScores(page) {
   const bytes = await page.evaluate((file) => {
@@ -97,7 +88,7 @@ async function endGameWithPlus(page) {
 }
 
 test('first frame, then a mouse game: START, a hit, the score in the menu', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=7', 5);
     const menuBefore = await h.picture(page);
     assert.ok(menuBefore.some((v, i) => i % 4 !== 3 && v > 40), 'the first frames are blank');
@@ -130,7 +121,7 @@ async function tapControl(page, name) {
 const kPhone = { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
 
 test('a touch tap starts a game and hits a target; the on-screen PLUS ends it', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=11', 5);
     await hitATarget(page, (x, y) => tapAt(page, x, y));
     await tapControl(page, 'PLUS');
@@ -151,7 +142,7 @@ test('a touch tap starts a game and hits a target; the on-screen PLUS ends it', 
 });
 
 test('the on-screen HOME opens the home menu, and a tap on its loader button ends the game in the page', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=3', 5);
     await startGame(page, (x, y) => tapAt(page, x, y));
     const inGame = await h.picture(page);
@@ -171,7 +162,7 @@ test('the on-screen HOME opens the home menu, and a tap on its loader button end
 });
 
 test('the high score survives a page reload, and the browser is asked to keep it', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     // Counts the page's requests to keep the storage.
     await context.addInitScript(() => {
       window.persistAsked = 0;
@@ -201,7 +192,7 @@ test('the high score survives a page reload, and the browser is asked to keep it
 });
 
 test('two tabs keep each other\'s high scores: a save takes in what the other tab saved', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     const first = await h.openGame(context, server.url + '?seed=5', 5);
     // Open before the first tab saves, so its own table in memory knows nothing of it.
     const second = await h.openGame(context, server.url + '?seed=6', 5);
@@ -232,7 +223,7 @@ test('two tabs keep each other\'s high scores: a save takes in what the other ta
 });
 
 test('where storage is refused the game plays on and says so once', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     await context.addInitScript(() => {
       Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('blocked', 'SecurityError'); } });
     });
@@ -269,7 +260,7 @@ test('a script from another site, or a larger one than the program reads, is not
       { script: foreign, says: /is not on this site/ },
       { script: 'extra/huge.script', says: /huge\.script is larger than 4 MiB/ },
     ];
-    await withBrowser(async (context) => {
+    await h.withBrowser(async (context) => {
       for (const c of cases) {
         const page = await context.newPage();
         await page.goto(server.url + '?seed=1&script=' + encodeURIComponent(c.script));
@@ -287,7 +278,7 @@ test('a script from another site, or a larger one than the program reads, is not
 });
 
 test('the fullscreen button, F11 and Alt+Enter enter and leave fullscreen while the game runs', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=2', 5);
     const isFullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
     const toggles = [
@@ -329,7 +320,7 @@ const kPauses = [
 ];
 for (const [name, showsPaused, setAway] of kPauses) {
   test(`the game pauses while: ${name}: dimmed, no frames until it is back`, async () => {
-    await withBrowser(async (context) => {
+    await h.withBrowser(async (context) => {
       const page = await h.openGame(context, server.url + '?seed=2', 5);
       await setAway(page, true);
       await page.waitForTimeout(100); // the frame under way
@@ -349,7 +340,7 @@ for (const [name, showsPaused, setAway] of kPauses) {
 }
 
 test('the power button asks first: Escape keeps playing, Switch off ends the game', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=2', 5);
     await page.locator('#power').click();
     assert.ok(await page.locator('#asking').isVisible(), 'no question');
@@ -369,7 +360,7 @@ test('the power button asks first: Escape keeps playing, Switch off ends the gam
 });
 
 test('mute shows on the page, by M or by its button, and is kept across Reset', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=8', 5);
     const shown = () => page.evaluate(() => ({
       pressed: document.getElementById('mute').getAttribute('aria-pressed'), muted: window.plinkhaven.muted,
@@ -404,7 +395,7 @@ test('mute shows on the page, by M or by its button, and is kept across Reset', 
 });
 
 test('the home menu\'s Reset starts the game anew in the page', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=8', 5);
     await page.evaluate(() => { window.beforeReset = true; });
     const menu = await h.picture(page);
@@ -435,7 +426,7 @@ async function expectSameAsNative(scriptName, frames, shotNames) {
     fs.mkdirSync(path.join(card, 'apps', 'Plinkhaven', 'data'), { recursive: true });
     execFileSync(native, ['--headless', '--sd', card, '--seed', '1234', '--frames', String(frames), '--script', script,
       '--screenshot-dir', shots], { stdio: 'inherit' });
-    await withBrowser(async (context) => {
+    await h.withBrowser(async (context) => {
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (error) => errors.push(error.message));
@@ -488,7 +479,7 @@ test('every waiting path is in Asyncify\'s list (the checked build plays to the 
     const games = [['same_game.script', 180], ['alley_and_space.script', 291]];
     for (const [scriptName, frames] of games) {
       fs.copyFileSync(path.join(__dirname, 'data', scriptName), path.join(extraDir, scriptName));
-      await withBrowser(async (context) => {
+      await h.withBrowser(async (context) => {
         const page = await context.newPage();
         const errors = [];
         // A trap stops the program where it stands, without ending it: the first error ends the wait.
@@ -518,7 +509,7 @@ test('every waiting path is in Asyncify\'s list (the checked build plays to the 
 // is the page's reading of it and the window's pad table behind it, not the
 // browser's own gamepad support.
 test('a gamepad: the right stick aims, the right trigger shoots', async () => {
-  await withBrowser(async (context) => {
+  await h.withBrowser(async (context) => {
     await context.addInitScript(() => {
       const pad = {
         id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,

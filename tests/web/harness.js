@@ -177,7 +177,17 @@ function differingPixels(a, b) {
   return { count, maxLevel };
 }
 
+// Runs `body` with a fresh browser's context and closes the browser however it ends.
+async function withBrowser(body, options) {
+  const browser = await launch(options);
+  try {
+    await body(browser.context);
+  } finally {
+    await browser.close();
+  }
+}
+
 module.exports = {
-  serve, launch, openGame, waitFrames, picture, decodePng, pageCoordinates, findTargets, drawingOf, differingPixels,
+  serve, launch, withBrowser, openGame, waitFrames, picture, decodePng, pageCoordinates, findTargets, drawingOf, differingPixels,
   kChromiumFlags,
 };
