@@ -1,9 +1,9 @@
 // The host's command line: one table of options, each with its parser, and the
 // --help text. No side effects: parsing only fills HostOptions.
-#include "host/entry.h"
+#include "entry/entry.h"
 
 #ifdef PLINKHAVEN_HAS_WINDOW
-#include "input_map.h"
+#include "input/input_map.h"
 #endif
 
 #include <wiiuse/wpad.h>

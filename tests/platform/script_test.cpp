@@ -1,6 +1,7 @@
 // The input-script parser and player: what good lines mean, how each kind of bad
 // line is reported, and on which frame events reach the input state.
-#include "host/script.h"
+#include "host/remotes.h"
+#include "input/script.h"
 
 #include <gtest/gtest.h>
 
