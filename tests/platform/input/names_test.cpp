@@ -3,6 +3,7 @@
 // name the same options, buttons, attachments and --scale range as the program takes.
 #include "entry/entry.h"
 #include "input/names.h"
+#include "input/script.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>
@@ -134,6 +135,51 @@ TEST(Documents, TheHelpListsOneOptionALine) {
   EXPECT_EQ(options.back().shortName, "-V");
   EXPECT_EQ(options.back().name, "--version");
   EXPECT_EQ(options.back().value, "");
+}
+
+// The first word of each item of a list "a X, b Y, c. " (what follows the list's
+// end `stop` is not read).
+std::vector<std::string> FirstWords(const std::string& list, std::string_view stop) {
+  std::vector<std::string> words;
+  std::istringstream items(list.substr(0, list.find(stop)));
+  for (std::string item; std::getline(items, item, ',');) {
+    std::istringstream(item) >> item;
+    words.push_back(item);
+  }
+  return words;
+}
+
+TEST(Documents, TheHelpAndTheReadmeListEveryScriptVerb) {
+  const std::vector<std::string_view> verbs = host::ScriptVerbs();
+  const std::vector<std::string> expected(verbs.begin(), verbs.end());
+  const std::string help = Squeezed(host::HostUsage());
+  const size_t helpVerbs = help.find("Verbs: ");
+  ASSERT_NE(helpVerbs, std::string::npos);
+  EXPECT_EQ(FirstWords(help.substr(helpVerbs + 7), ". "), expected) << "--help's verbs";
+
+  // README.md's table under "Input scripts": | `point X Y` | what it does |, and two
+  // verbs in a row as | `press NAME...` / `release NAME...` |.
+  std::istringstream readme(ReadSource("README.md"));
+  std::vector<std::string> verbRows;
+  bool isInScripts = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.starts_with("## ")) {
+      isInScripts = line == "## Input scripts";
+    }
+    if (!isInScripts || !line.starts_with("| `")) {
+      continue;
+    }
+    std::string cell = line.substr(2, line.find(" |", 2) - 2);
+    std::erase(cell, '`');
+    for (size_t start = 0; start != std::string::npos;) {
+      const size_t slash = cell.find(" / ", start);
+      std::string verb;
+      std::istringstream(cell.substr(start, slash - start)) >> verb;
+      verbRows.push_back(verb);
+      start = slash == std::string::npos ? slash : slash + 3;
+    }
+  }
+  EXPECT_EQ(verbRows, expected) << "README.md's table of verbs";
 }
 
 TEST(Documents, TheReadmeNamesWhatTheProgramTakes) {
