@@ -16,6 +16,7 @@
 //   bench/web/run                 (builds what is needed, then runs this)
 //   node bench/web/web_bench.js [SITE] [NATIVE frame_work program]
 //   node bench/web/web_bench.js --only=rates    (or download, first, work, rates; comma-separated)
+//   node bench/web/web_bench.js --modes=alley,space --pages=1    (a subset of the rates: modes, pages 1 to 3)
 // Needs scripts/web --build-only, a native build of frame_work and tests/web's npm tools.
 'use strict';
 
@@ -48,7 +49,7 @@ const kThrottle = 4;
 const kRateSeconds = 5;
 const kProfileSeconds = 3;
 
-const pages = [
+const allPages = [
   { name: '1024x768 ratio 1', options: { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 1 } },
   { name: '1024x768 ratio 2', options: { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2 } },
   {
@@ -56,7 +57,17 @@ const pages = [
     options: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   },
 ];
-const modes = ['targets', 'alley', 'space'];
+const allModes = ['targets', 'alley', 'space'];
+const listOption = (name, all) => {
+  const option = options.find((o) => o.startsWith(`--${name}=`));
+  return option ? option.slice(name.length + 3).split(',') : all;
+};
+const modes = listOption('modes', allModes);
+const pages = listOption('pages', allPages.map((_, i) => String(i + 1))).map((n) => allPages[Number(n) - 1]);
+if (modes.some((m) => !allModes.includes(m)) || pages.some((p) => !p)) {
+  console.error(`web_bench: --modes takes ${allModes.join(', ')}; --pages takes 1 to ${allPages.length}`);
+  process.exit(2);
+}
 
 const median = (values) => {
   if (values.length === 0) return NaN;
