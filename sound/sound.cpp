@@ -2,7 +2,7 @@
 // Depends on host/voice.h and the generated headers of data/sound/*.s16.
 #include "sound.h"
 
-#include "host/voice.h"
+#include <audio/voice.h>
 
 #include "alley_bad_hit_s16.h"
 #include "alley_escape_s16.h"

@@ -8,7 +8,7 @@
 // Uses the audio device SDL picks; without one set SDL_AUDIODRIVER=disk
 // (SDL_DISKAUDIOFILE=/dev/null), whose driver paces like a real device.
 //   build/bench/audio/audio_latency_bench [SOUNDS]
-#include "../../platform/sdl/sdl_audio.h"
+#include "backends/sdl/sdl_audio.h"
 #include "sound.h"
 
 #include <SDL2/SDL.h>

@@ -8,9 +8,10 @@
 // paints its own and writes them as PNG files into a temporary folder, so that
 // the file-loading path is exercised either way. Depends on the sprite engine,
 // the headless backend and the host's PNG writer.
+#include "backends/headless/headless.h"
+#include "host/backend.h"
+#include "host/png.h"
 #include <gccore.h>
-#include <host/headless.h>
-#include <host/host.h>
 
 #include <cmath>
 #include <cstdio>

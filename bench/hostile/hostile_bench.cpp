@@ -9,9 +9,9 @@
 // largest the engine holds), each from a file. Scripts: /dev/zero, and the
 // script of the most events the size limit allows ("0 power" lines).
 #include "fixtures.h"
-#include "host/script.h"
 #include "hostile_png.h"
 #include "image.h"
+#include "input/script.h"
 #include "peak_memory.h"
 
 #include <benchmark/benchmark.h>

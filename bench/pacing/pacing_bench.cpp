@@ -2,8 +2,8 @@
 // picture, so the game's own work does not count) and reports the rate, which
 // should be the console's 59.94 frames a second whatever the display does.
 // Needs a display (run under Xvfb on a machine without one).
-#include "host/entry.h"
-#include "host/host.h"
+#include "entry/entry.h"
+#include "host/backend.h"
 
 #include <chrono>
 #include <cstdio>

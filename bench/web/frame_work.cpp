@@ -5,9 +5,11 @@
 //   frame_work SCRIPT SEED FRAMES
 //
 // Prints "native frame work: median M ms, 90th percentile P ms over N frames".
-#include "host/headless.h"
-#include "host/host.h"
-#include "host/script.h"
+#include "backends/headless/headless.h"
+#include "host/backend.h"
+#include "host/card.h"
+#include "host/seed.h"
+#include "input/script.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@ drawn with the same palette and helpers as the game's pictures.
 
 Run with /usr/bin/python3 (pycairo, numpy); writes data/icons/plinkhaven-N.png
 (RGBA) for every size a desktop asks for, and the browser page's icons into
-platform/web/page/ (the tab's icon, the phone's home-screen icons and a
+platform/backends/web/page/ (the tab's icon, the phone's home-screen icons and a
 "maskable" one that a phone may crop to its own shape). A desktop shows the small sizes in
 menus and task bars, so they are not the large picture scaled down: they have
 fewer rings, thicker lines and shapes on whole pixels, and stay readable.

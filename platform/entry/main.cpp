@@ -1,7 +1,7 @@
 // The program's entry on the host: everything is RunHost's; the game's main is
 // compiled as PlinkhavenMain and handed over from here, so the linker finds it
 // from this object whatever order the libraries come in.
-#include "host/entry.h"
+#include "entry/entry.h"
 
 #include <cstdlib>
 

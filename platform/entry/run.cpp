@@ -2,16 +2,22 @@
 // pictures, the seed and the frame limit, picks the backend in this one place
 // and runs the game's main. Depends on the platform library and, when it is
 // built, the window backend (PLINKHAVEN_HAS_WINDOW).
-#include "host/entry.h"
-#include "host/headless.h"
-#include "host/script.h"
+#include "backends/headless/headless.h"
+#include "entry/entry.h"
 #include "host/voice.h"
+#include "input/script.h"
 
 #include <wiiuse/wpad.h>
 
 #include <ctime>
 
-#include "../real_stdio.h"
+#include "host/backend.h"
+#include "host/card.h"
+#include "host/png.h"
+#include "host/real_stdio.h"
+#include "host/seed.h"
+#include "host/session.h"
+#include "host/remotes.h"
 
 #include <cerrno>
 #include <csignal>

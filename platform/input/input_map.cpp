@@ -1,5 +1,5 @@
 // The input tables and the picture arithmetic; see input_map.h.
-#include "input_map.h"
+#include "input/input_map.h"
 
 #include <wiiuse/wpad.h>
 

@@ -1,7 +1,8 @@
 // Live input as remote 1; see live_input.h.
-#include "live_input.h"
+#include "input/live_input.h"
 
-#include "host/script.h"
+#include "host/remotes.h"
+#include "input/names.h"
 
 #include <wiiuse/wpad.h>
 

@@ -11,9 +11,9 @@
 // Pure bookkeeping: no backend, no clock; the tests drive it directly.
 #pragma once
 
-#include "input_map.h"
+#include "input/input_map.h"
 
-#include "host/host.h"
+#include "host/remotes.h"
 
 #include <cstdint>
 #include <string_view>

@@ -4,6 +4,7 @@
 // through the headless backend.
 #include "mode_harness.h"
 
+#include "host/remotes.h"
 #include "mulvanehead.h"
 
 #include <wiiuse/wpad.h>

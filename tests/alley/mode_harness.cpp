@@ -1,5 +1,9 @@
 // Test support for the alley and space modes; see mode_harness.h.
 #include "mode_harness.h"
+#include "host/backend.h"
+#include "host/card.h"
+#include "host/png.h"
+#include "host/remotes.h"
 
 #include <fat.h>
 #include <wiiuse/wpad.h>

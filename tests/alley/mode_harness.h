@@ -10,8 +10,8 @@
 // PLUS and reported as a failure, so a broken end rule fails instead of hanging.
 #pragma once
 
-#include "host/headless.h"
-#include "host/host.h"
+#include "backends/headless/headless.h"
+#include "host/remotes.h"
 
 #include "gamewindow.h"
 #include "image.h"

@@ -1,7 +1,7 @@
 // Fuzz target: the high-score file, any bytes and any length, read through the
 // card as the game reads it at start-up. The slots that the file covers whole
 // take its big-endian values; the rest keep their zeros.
-#include "host/host.h"
+#include "host/card.h"
 #include "mainhead.h"
 
 #include <fat.h>

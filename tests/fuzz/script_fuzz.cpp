@@ -1,8 +1,8 @@
 // Fuzz target: input scripts. Any text either parses into events that keep
 // the format's promises or gives one short printable message naming a line;
 // playing a parsed script into the remotes never goes out of range.
-#include "host/host.h"
-#include "host/script.h"
+#include "host/remotes.h"
+#include "input/script.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,9 @@
 // Test support for the game shell and target modes; see game_fixture.h.
 #include "game_fixture.h"
+#include "host/backend.h"
+#include "host/card.h"
+#include "host/png.h"
+#include "host/remotes.h"
 
 #include <fat.h>
 #include <wiiuse/wpad.h>

@@ -7,8 +7,9 @@
 
 #include "mainhead.h"
 
-#include "host/headless.h"
-#include "host/host.h"
+#include "backends/headless/headless.h"
+#include "host/backend.h"
+#include "host/remotes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // replaces the file whole or leaves the old one untouched, keeps what another
 // copy of the game filed meanwhile, and never writes over a file it cannot read.
 #include "game_fixture.h"
+#include "host/card.h"
 
 #include <fat.h>
 

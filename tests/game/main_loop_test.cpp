@@ -2,6 +2,7 @@
 // the target sprites' pictures following the animation setting, and the menu
 // showing the score of the game just played.
 #include "game_fixture.h"
+#include "host/remotes.h"
 
 #include <wiiuse/wpad.h>
 

@@ -3,6 +3,8 @@
 // background preview, the score line, and the buttons that start, leave and
 // open the home menu.
 #include "game_fixture.h"
+#include "host/backend.h"
+#include "host/remotes.h"
 
 #include <wiiuse/wpad.h>
 

@@ -1,5 +1,8 @@
 // The health row and the crosshair update that every loop shares.
 #include "game_fixture.h"
+#include "host/backend.h"
+#include "host/session.h"
+#include "host/remotes.h"
 
 #include <wiiuse/wpad.h>
 

@@ -1,6 +1,8 @@
 // The target game loop on scripted input: how a game ends (misses, time, PLUS),
 // what a shot hits, rumble timing, and which buttons count inside a game.
 #include "game_fixture.h"
+#include "host/backend.h"
+#include "host/remotes.h"
 
 #include <wiiuse/wpad.h>
 

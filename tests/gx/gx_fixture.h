@@ -2,8 +2,8 @@
 // fixed state, textures made in the test and tiled here, quads, pixel reads.
 #pragma once
 
+#include "host/video.h"
 #include <gccore.h>
-#include <host/video.h>
 
 #include <cstdint>
 #include <cstdlib>

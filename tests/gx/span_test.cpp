@@ -1,7 +1,7 @@
 // The span kernels' vector path against the scalar reference: identical pixels
 // for every filter, blend and colour, over random textures and coordinates,
 // including spans that run off the texture and clamp.
-#include "gx_internal.h"
+#include "console/gx/gx_internal.h"
 
 #include <gtest/gtest.h>
 

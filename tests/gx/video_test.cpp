@@ -1,8 +1,8 @@
 // The host video service: the output stays black until switched on, and every
 // retrace then hands the flushed framebuffer with its frame number to the backend.
+#include "host/backend.h"
+#include "host/video.h"
 #include <gccore.h>
-#include <host/host.h>
-#include <host/video.h>
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,12 @@
 
 #include "gamewindow.h"
 
-#include "host/headless.h"
-#include "host/host.h"
-#include "host/script.h"
+#include "backends/headless/headless.h"
+#include "host/backend.h"
+#include "host/png.h"
+#include "host/remotes.h"
+#include "host/session.h"
+#include "input/script.h"
 
 #include <gccore.h>
 #include <wiiuse/wpad.h>

@@ -5,8 +5,10 @@
 // high-score file. The expected score comes from replaying the same game in
 // process with the same seed and the same input, which holds as long as nothing
 // between start-up and the game draws from rand().
-#include "host/headless.h"
-#include "host/host.h"
+#include "backends/headless/headless.h"
+#include "host/backend.h"
+#include "host/card.h"
+#include "host/remotes.h"
 #include "solid_picture.h"
 
 #include "mulvanehead.h"

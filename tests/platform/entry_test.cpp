@@ -1,8 +1,10 @@
 // The host entry: the option table's parsing and errors, and whole runs of a
 // stand-in game through the entry (headless, script, shots, card, seed, frame
 // limit, recording) with the exit status and messages a user sees.
-#include "host/entry.h"
-#include "host/script.h"
+#include "entry/entry.h"
+#include "host/backend.h"
+#include "host/png.h"
+#include "input/script.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>

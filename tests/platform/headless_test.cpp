@@ -1,5 +1,7 @@
 // The headless backend's pictures and shots, and the PNG files behind them.
-#include "host/headless.h"
+#include "backends/headless/headless.h"
+#include "host/backend.h"
+#include "host/png.h"
 
 #include <gtest/gtest.h>
 

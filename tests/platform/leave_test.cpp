@@ -1,7 +1,7 @@
 // Leaving the program: every system call that leaves ends the process with
 // status 0 when no hook is set, a hook receives the request and lets the call
 // return, and a restart runs the program anew.
-#include "host/host.h"
+#include "host/session.h"
 
 #include <gccore.h>
 #include <gtest/gtest.h>

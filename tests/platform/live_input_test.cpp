@@ -1,6 +1,7 @@
 // The live input every backend feeds: how the player's input meets what a
 // script wrote into the remote between two scans.
-#include "live_input.h"
+#include "input/live_input.h"
+#include "host/remotes.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>

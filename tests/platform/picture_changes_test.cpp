@@ -1,6 +1,7 @@
 // The browser build hands its canvas only the lines that changed since the last
 // picture; a line wrongly taken as unchanged would leave a stale stripe on screen.
-#include "picture_changes.h"
+#include "backends/web/picture_changes.h"
+#include "host/backend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The seed: with a host seed the game's srand(time(0)) gives exactly the C
 // library's sequence of srand(seed); without one the game's own seed counts.
-#include "host/host.h"
+#include "host/seed.h"
 
 #include <gtest/gtest.h>
 

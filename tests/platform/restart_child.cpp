@@ -2,7 +2,8 @@
 // test can watch from outside that a restart runs the program anew with the
 // same arguments and the frame count. The number of runs so far travels in the
 // environment.
-#include "host/host.h"
+#include "host/backend.h"
+#include "host/session.h"
 
 #include <gccore.h>
 

@@ -3,7 +3,7 @@
 // the card folder, paths that try to climb out, things other than files at a
 // name, links, whole-file replacement under the card lock, leftovers of crashed
 // saves, and injected write failures.
-#include "host/host.h"
+#include "host/card.h"
 
 #include <fat.h>
 #include <gtest/gtest.h>

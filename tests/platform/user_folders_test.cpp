@@ -1,6 +1,6 @@
 // The player's pictures folder: the desktop's user-dirs.dirs first, ~/Pictures
 // next, else none (the current folder), whatever the file holds.
-#include "host/host.h"
+#include "host/user_folders.h"
 
 #include <gtest/gtest.h>
 

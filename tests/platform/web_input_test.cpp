@@ -1,8 +1,9 @@
 // The browser build's pieces that need no browser: the native C library's random
 // sequence it supplies, and how the page's events become remote 1's input
 // through the shared input tables.
-#include "c_random.h"
-#include "web_input.h"
+#include "backends/web/c_random.h"
+#include "backends/web/web_input.h"
+#include "host/remotes.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>

@@ -1,7 +1,9 @@
 // The remotes as the game sees them: newly pressed against held buttons, taps,
 // absent remotes, probing, the pointer record, attachments, rumble and the
 // power button, all fed through the headless backend.
-#include "host/headless.h"
+#include "backends/headless/headless.h"
+#include "host/backend.h"
+#include "host/remotes.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>

@@ -3,7 +3,8 @@
 // the pointer rests on the background row, and each text item's colour is
 // measured against the pixels around it (WCAG contrast ratio of relative
 // luminances, the mean luminance of the surround standing for the surround).
-#include "host/host.h"
+#include "host/backend.h"
+#include "host/png.h"
 
 #include <gtest/gtest.h>
 

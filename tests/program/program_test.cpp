@@ -2,7 +2,8 @@
 // the menu, after a lost game and after a timed game, and that a script, a seed
 // and a card replay the same pictures. The card holds small solid-colour
 // pictures so that the menu's layout is known.
-#include "host/host.h"
+#include "host/backend.h"
+#include "host/png.h"
 #include "solid_picture.h"
 
 #include <gtest/gtest.h>

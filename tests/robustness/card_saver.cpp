@@ -7,7 +7,7 @@
 // Save k (k = 0 ... COUNT-1) puts FROM + k into slots FIRST_SLOT ... LAST_SLOT
 // and saves; COUNT 0 saves until killed. Each table written holds FROM + k in
 // every one of those slots, so a file with different values there is mixed.
-#include "host/host.h"
+#include "host/card.h"
 #include "mainhead.h"
 
 #include <fat.h>

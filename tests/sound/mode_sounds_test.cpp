@@ -4,6 +4,8 @@
 #include "mode_harness.h"
 #include "sound_recorder.h"
 
+#include "host/backend.h"
+#include "host/remotes.h"
 #include "mulvanehead.h"
 #include "shooterhead.h"
 

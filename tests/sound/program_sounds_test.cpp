@@ -1,7 +1,6 @@
 // The built program, headless, with --sound-log: for a seeded script in each
 // mode the log holds the expected sounds at the script's own frame numbers, and
 // sound options never change a picture or a score.
-#include "host/host.h"
 #include "solid_picture.h"
 
 #include <gtest/gtest.h>

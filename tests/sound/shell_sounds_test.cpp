@@ -6,6 +6,9 @@
 #include "sound_recorder.h"
 
 #include "hbmenuhead.h"
+#include "host/backend.h"
+#include "host/session.h"
+#include "host/remotes.h"
 
 #include <wiiuse/wpad.h>
 

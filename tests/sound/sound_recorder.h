@@ -2,7 +2,7 @@
 // was started in, and the frames in which a game counter rose or fell.
 #pragma once
 
-#include "host/host.h"
+#include "host/backend.h"
 #include "host/voice.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The host's voices: what the sound log says and when, the level that volume
 // and mute give an output, and sound logs that cannot be written.
-#include "host/host.h"
+#include "host/backend.h"
 #include "host/voice.h"
 #include "sound.h"
 

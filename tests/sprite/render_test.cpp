@@ -11,6 +11,7 @@
 
 #include "fixtures.h"
 #include "gamewindow.h"
+#include "host/backend.h"
 #include "host/video.h"
 #include "sprite.h"
 

@@ -8,7 +8,7 @@
 
 #include "fixtures.h"
 #include "gamewindow.h"
-#include "host/host.h"
+#include "host/backend.h"
 #include "sprite.h"
 
 namespace {

@@ -2,7 +2,8 @@
 // what the program drew by its colour alone.
 #pragma once
 
-#include "host/host.h"
+#include "host/backend.h"
+#include "host/png.h"
 
 #include <gtest/gtest.h>
 

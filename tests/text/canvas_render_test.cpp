@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "backends/headless/headless.h"
 #include "ftImage.h"
 #include "gamewindow.h"
 #include "glyph_oracle.h"
-#include "host/headless.h"
-#include "host/host.h"
+#include "host/backend.h"
 #include "sprite.h"
 
 namespace {

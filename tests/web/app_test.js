@@ -23,8 +23,8 @@ const root = path.resolve(__dirname, '..', '..');
 const site = process.env.PLINKHAVEN_WEB_SITE || path.join(root, 'build-web', 'site');
 const python = process.env.PLINKHAVEN_PYTHON3 || 'python3';
 const serveScript = path.join(root, 'scripts', 'web-serve.py');
-const finishScript = path.join(root, 'platform', 'web', 'finish_site.py');
-const pageDir = path.join(root, 'platform', 'web', 'page');
+const finishScript = path.join(root, 'platform', 'backends', 'web', 'finish_site.py');
+const pageDir = path.join(root, 'platform', 'backends', 'web', 'page');
 
 test.before(() => {
   assert.ok(fs.existsSync(path.join(site, 'plinkhaven.wasm')), `no web build in ${site}: run scripts/web --build-only`);

@@ -465,7 +465,7 @@ test('the space game and the alley play in the page as in the native program', a
   await expectSameAsNative('alley_and_space.script', 291, ['space.png', 'alley.png']);
 });
 
-// Asyncify instruments only the functions listed in platform/web/waiting_functions.txt.
+// Asyncify instruments only the functions listed in platform/backends/web/waiting_functions.txt.
 // The checked build traps (Asyncify's assertions) as soon as a wait unwinds through
 // a function left out of the list, so each game played there to its end, through
 // the menu, the target modes, the alley, the space game, the HOME menu and the

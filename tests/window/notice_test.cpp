@@ -1,6 +1,6 @@
 // How the window's notice shortens a path that does not fit: the start and the
 // file name stay, the middle goes, and no character is cut in two.
-#include "notice.h"
+#include "backends/sdl/notice.h"
 
 #include <gtest/gtest.h>
 

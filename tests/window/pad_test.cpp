@@ -5,11 +5,12 @@
 // trigger, the cross, hot-plug, and rumble seen by the pad's rumble callback,
 // both when a test switches the remote's motor and when the game itself does
 // (a target mode and the home menu played on the pad).
+#include "backends/sdl/window_map.h"
+#include "entry/entry.h"
 #include "game_fixture.h"
 #include "hbmenuhead.h"
-#include "host/entry.h"
-#include "host/host.h"
-#include "window_map.h"
+#include "host/backend.h"
+#include "host/remotes.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The window backend's pure parts: letterboxing, the mouse-to-pointer mapping
 // and the default input tables.
-#include "window_map.h"
+#include "backends/sdl/window_map.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>

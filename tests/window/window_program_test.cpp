@@ -2,9 +2,10 @@
 // xdotool, and the game's reaction read back from its F12 screenshots, from a
 // capture of the window itself (xwd) and from the card's high-score file.
 // Skipped, with the reason, when Xvfb, xdotool or xwd is missing.
-#include "host/host.h"
+#include "backends/sdl/window_map.h"
+#include "host/backend.h"
+#include "host/png.h"
 #include "solid_picture.h"
-#include "window_map.h"
 #include "x_server.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,8 @@
 #include "sound.h"
 #include "x_server.h"
 
-#include "host/host.h"
+#include "host/backend.h"
+#include "host/png.h"
 #include "host/voice.h"
 
 #include <gtest/gtest.h>
