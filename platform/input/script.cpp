@@ -288,6 +288,14 @@ std::string FormatNumber(float value) {
 
 } // namespace
 
+std::vector<std::string_view> ScriptVerbs() {
+  std::vector<std::string_view> verbs;
+  for (const VerbRule& rule : kVerbs) {
+    verbs.push_back(rule.name);
+  }
+  return verbs;
+}
+
 ParsedScript ParseScript(std::string_view text, std::string_view name) {
   ParsedScript result;
   result.script.name = std::string(name);

@@ -66,6 +66,9 @@ constexpr size_t kMaxScriptBytes = size_t{4} << 20;
 // A script with more is refused, naming the first line past the limit.
 constexpr size_t kMaxShots = 1000;
 
+// The verbs a script line may use, in the order the help lists them.
+std::vector<std::string_view> ScriptVerbs();
+
 // Reads and parses a file; an unreadable or too large file is an error naming it.
 // With `keptText`, a valid script's text is kept there too (a pipe cannot be read twice).
 ParsedScript LoadScript(const std::string& path, std::string* keptText = nullptr);
