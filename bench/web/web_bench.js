@@ -5,7 +5,8 @@
 //   - the game's own work per frame in WebAssembly and natively (bench/web/frame_work)
 //     on the same seeded game, and their ratio;
 //   - frame rates with the CPU throttled 4x (the usual stand-in for a cheap phone) in a
-//     target mode, the alley and the space mode, on a 1024x768 page at device pixel
+//     target mode, the alley, the space mode and the front menu (the scripts keep each
+//     game going well past the measured frames), on a 1024x768 page at device pixel
 //     ratio 1 and 2 and on an 844x390 phone page at ratio 3, each with where a
 //     frame's time went: the game's work, Asyncify's unwinding and rewinding, the
 //     picture's hand-over to the canvas, the canvas's drawing and the browser's own
@@ -57,7 +58,7 @@ const allPages = [
     options: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   },
 ];
-const allModes = ['targets', 'alley', 'space'];
+const allModes = ['targets', 'alley', 'space', 'menu'];
 const listOption = (name, all) => {
   const option = options.find((o) => o.startsWith(`--${name}=`));
   return option ? option.slice(name.length + 3).split(',') : all;
@@ -202,7 +203,7 @@ async function measureRate(context, url, mode) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url + `?seed=${kSeed}&script=extra/${mode}.script`);
-  // The game of that mode is running by then (the script starts it by frame 10).
+  // The game of that mode is running by then (the script starts it by frame 11).
   await h.waitFrames(page, 90, 120000);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: kThrottle });
