@@ -39,7 +39,7 @@ FILE* OpenRecording(const std::string& path, bool isContinued, std::string& erro
 
 RecordingBackend::RecordingBackend(std::unique_ptr<Backend> inner, FILE* out, std::string path, unsigned seed,
                                    bool isContinued)
-    : inner_(std::move(inner)), out_(out), path_(std::move(path)) {
+    : BackendDecorator(std::move(inner)), out_(out), path_(std::move(path)) {
   if (!isContinued) {
     // The game is only the same again with the same seed (and the same card).
     std::fprintf(out_, "# recorded by plinkhaven; replay with --headless --seed %u --script <this file>\n", seed);
@@ -53,7 +53,7 @@ RecordingBackend::~RecordingBackend() {
 
 void RecordingBackend::PollInput(uint64_t frame) {
   const InputState before = Input();
-  inner_->PollInput(frame);
+  BackendDecorator::PollInput(frame);
   if (hasFailed_) {
     return;
   }

@@ -2,7 +2,7 @@
 // session played in a window replays headless to the same pictures.
 #pragma once
 
-#include "host/backend.h"
+#include "input/decorator.h"
 
 #include <cstdio>
 #include <memory>
@@ -17,7 +17,7 @@ namespace host {
 FILE* OpenRecording(const std::string& path, bool isContinued, std::string& error);
 
 // Writes every input change that reaches the game as script lines, around another backend.
-class RecordingBackend final : public Backend {
+class RecordingBackend final : public BackendDecorator {
 public:
   // Takes `out`. `isContinued`: the file holds the recording of the run before
   // a restart, and this one goes on after it.
@@ -27,16 +27,10 @@ public:
   RecordingBackend& operator=(const RecordingBackend&) = delete;
 
   void PollInput(uint64_t frame) override;
-  void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override {
-    inner_->Present(rgba, width, height, frame);
-  }
-  void WaitRetrace() override { inner_->WaitRetrace(); }
-  void Rumble(int chan, bool isOn) override { inner_->Rumble(chan, isOn); }
 
 private:
   void Flush();
 
-  std::unique_ptr<Backend> inner_;
   FILE* out_ = nullptr;
   std::string path_;
   bool hasFailed_ = false;

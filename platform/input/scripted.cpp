@@ -15,19 +15,19 @@ namespace host {
 
 ScriptedBackend::ScriptedBackend(std::unique_ptr<Backend> inner, Script script, std::string screenshotDir,
                                  std::optional<uint64_t> restartFrame)
-    : inner_(std::move(inner)), player_(std::move(script)), shots_(std::move(screenshotDir)) {
+    : BackendDecorator(std::move(inner)), player_(std::move(script)), shots_(std::move(screenshotDir)) {
   if (restartFrame) {
     player_.SkipTo(*restartFrame, Input());
   }
 }
 
 void ScriptedBackend::PollInput(uint64_t frame) {
-  inner_->PollInput(frame);
+  BackendDecorator::PollInput(frame);
   player_.Apply(frame, Input());
 }
 
 void ScriptedBackend::Present(const uint8_t* rgba, int width, int height, uint64_t frame) {
-  inner_->Present(rgba, width, height, frame);
+  BackendDecorator::Present(rgba, width, height, frame);
   const std::vector<std::string> names = player_.TakeShots(frame);
   if (names.empty() || rgba == nullptr || width <= 0 || height <= 0) {
     return;

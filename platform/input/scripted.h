@@ -2,8 +2,8 @@
 // script carried across a Reset when it cannot be read again.
 #pragma once
 
-#include "host/backend.h"
 #include "host/screenshot.h"
+#include "input/decorator.h"
 #include "input/script.h"
 
 #include <cstdint>
@@ -15,19 +15,16 @@ namespace host {
 
 // The script's events come after the player's own, and its shots are saved
 // as the headless backend saves them.
-class ScriptedBackend final : public Backend {
+class ScriptedBackend final : public BackendDecorator {
 public:
   ScriptedBackend(std::unique_ptr<Backend> inner, Script script, std::string screenshotDir,
                   std::optional<uint64_t> restartFrame);
   void PollInput(uint64_t frame) override;
   void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override;
-  void WaitRetrace() override { inner_->WaitRetrace(); }
-  void Rumble(int chan, bool isOn) override { inner_->Rumble(chan, isOn); }
 
   const ShotSaver& Shots() const { return shots_; }
 
 private:
-  std::unique_ptr<Backend> inner_;
   ScriptPlayer player_;
   ShotSaver shots_;
 };
