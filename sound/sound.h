@@ -7,6 +7,10 @@
 // changes what the game does or draws; headless nothing is heard, but every
 // sound still goes to the sound log (--sound-log) with its frame.
 //
+// Each id names its sound: SoundEnemyShotDown is data/sound/enemy-shot-down.s16
+// and "enemy-shot-down" in the sound log. The build reads this list
+// (sound/CMakeLists.txt), so a new sound is a line here and its file there.
+//
 // Depends on the host's voices (host/voice.h) only.
 #pragma once
 

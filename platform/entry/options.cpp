@@ -2,11 +2,10 @@
 // --help text. No side effects: parsing only fills HostOptions.
 #include "entry/entry.h"
 
+#include "input/names.h"
 #ifdef PLINKHAVEN_HAS_WINDOW
 #include "input/input_map.h"
 #endif
-
-#include <wiiuse/wpad.h>
 
 #include <algorithm>
 #include <array>
@@ -23,7 +22,7 @@ using OptionParser = std::string (*)(std::string_view value, HostOptions& option
 struct OptionRule {
   std::string_view name;
   std::string_view valueName; // empty: a switch without value
-  std::string_view help;
+  std::string help;
   OptionParser parse;
   std::string_view shortName = {}; // "-h" beside "--help"
 };
@@ -46,7 +45,13 @@ std::string NeedsFolder(std::string_view value, std::string& into) {
   return {};
 }
 
-constexpr int kMaxScale = 8;
+std::string ScaleRange() {
+  return "1 to " + std::to_string(kMaxScale);
+}
+
+std::string AttachmentChoices() {
+  return input::AttachmentChoices(", ", " or ");
+}
 
 const std::array<OptionRule, 15> kOptions{{
     {"--sd", "DIR", "folder that stands in for the SD card (default: per-user folder)",
@@ -89,28 +94,22 @@ const std::array<OptionRule, 15> kOptions{{
        o.recordFile = std::string(v);
        return std::string{};
      }},
-    {"--scale", "N", "window size as N times 640 x 480 (1 to 8; default and at most: what fits the screen)",
+    {"--scale", "N",
+     "window size as N times 640 x 480 (" + ScaleRange() + "; default and at most: what fits the screen)",
      [](std::string_view v, HostOptions& o) {
        return ParseWhole(v, o.scale) && o.scale >= 1 && o.scale <= kMaxScale
                   ? std::string{}
-                  : "needs a whole number from 1 to 8, got '" + std::string(v) + "'";
+                  : "needs a whole number from " + ScaleRange() + ", got '" + std::string(v) + "'";
      }},
     {"--fullscreen", "", "fill the screen at the desktop's resolution (F11 switches)",
      [](std::string_view, HostOptions& o) {
        o.isFullscreen = true;
        return std::string{};
      }},
-    {"--attachment", "KIND", "remote 1's attachment at start: nunchuk, classic or none",
+    {"--attachment", "KIND", "remote 1's attachment at start: " + AttachmentChoices(),
      [](std::string_view v, HostOptions& o) {
-       constexpr std::array<std::pair<std::string_view, int>, 3> kinds{
-           {{"none", WPAD_EXP_NONE}, {"nunchuk", WPAD_EXP_NUNCHUK}, {"classic", WPAD_EXP_CLASSIC}}};
-       for (const auto& [name, type] : kinds) {
-         if (name == v) {
-           o.attachment = type;
-           return std::string{};
-         }
-       }
-       return "needs nunchuk, classic or none, got '" + std::string(v) + "'";
+       o.attachment = input::AttachmentByName(v);
+       return o.attachment ? std::string{} : "needs " + AttachmentChoices() + ", got '" + std::string(v) + "'";
      }},
     {"--mute", "", "start with the sound off (M toggles it in the window)",
      [](std::string_view, HostOptions& o) {
@@ -201,7 +200,7 @@ std::string HostUsage() {
       left += rule.valueName;
     }
     left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
-    text += left + std::string(rule.help) + "\n";
+    text += left + rule.help + "\n";
   }
 #ifdef PLINKHAVEN_HAS_WINDOW
   text += '\n';
@@ -210,11 +209,14 @@ std::string HostUsage() {
   text += "\nInput script (--script): one event a line, FRAME [@REMOTE] VERB ARGS..., # comments.\n"
           "Events of frame N are seen by the remote scan at the top of frame N; frames never go back.\n"
           "REMOTE is 1 to 4 (default 1). Verbs: point X Y, roll DEG, press NAME..., release NAME...,\n"
-          "tap NAME..., attach nunchuk|classic|none, stick ANG MAG, connect, disconnect,\n"
-          "board on|off, power, shot FILE.png.\n"
-          "Buttons: A B ONE TWO PLUS MINUS HOME UP DOWN LEFT RIGHT, Nunchuk Z C, Classic Controller\n"
-          "CL_A CL_B CL_X CL_Y CL_PLUS CL_MINUS CL_HOME CL_UP CL_DOWN CL_LEFT CL_RIGHT CL_ZL CL_ZR CL_L CL_R.\n"
-          "Example:\n  0 point 320 240\n  10 tap B\n  20 shot menu.png\n";
+          "tap NAME..., attach ";
+  text += input::AttachmentChoices("|", "|");
+  text += ", stick ANG MAG, connect, disconnect,\n"
+          "board on|off, power, shot FILE.png.\n";
+  text += "Buttons: " + input::ButtonNamesOn(WPAD_EXP_NONE);
+  text += ", Nunchuk " + input::ButtonNamesOn(WPAD_EXP_NUNCHUK);
+  text += ", Classic Controller\n" + input::ButtonNamesOn(WPAD_EXP_CLASSIC) + ".\n";
+  text += "Example:\n  0 point 320 240\n  10 tap B\n  20 shot menu.png\n";
   return text;
 }
 

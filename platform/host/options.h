@@ -8,6 +8,9 @@
 
 namespace host {
 
+// The largest --scale: 5120 x 3840, past the largest screens in use.
+constexpr int kMaxScale = 8;
+
 struct HostOptions {
   std::string sdFolder; // empty: the per-user card folder
   bool isHeadless = false;

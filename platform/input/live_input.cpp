@@ -2,7 +2,7 @@
 #include "input/live_input.h"
 
 #include "host/remotes.h"
-#include "input/script.h"
+#include "input/names.h"
 
 #include <wiiuse/wpad.h>
 

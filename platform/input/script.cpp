@@ -1,12 +1,11 @@
 // Input scripts: the parser, the player that turns events into remote input, and
-// the recorder's description of an input change. One table of button names and
-// one table of verbs drive all three. Depends on host/remotes.h and wiiuse/wpad.h.
+// the recorder's description of an input change. One table of verbs and the
+// name tables of input/names.h drive all three. Depends on host/remotes.h.
 #include "input/script.h"
 
 #include "host/real_stdio.h"
 #include "host/remotes.h"
-
-#include <wiiuse/wpad.h>
+#include "input/names.h"
 
 #include <algorithm>
 #include <array>
@@ -20,53 +19,6 @@
 
 namespace host {
 namespace {
-
-struct ButtonName {
-  std::string_view name;
-  uint32_t bit;
-};
-
-constexpr std::array<ButtonName, 28> kButtons{{
-    {"A", WPAD_BUTTON_A},
-    {"B", WPAD_BUTTON_B},
-    {"ONE", WPAD_BUTTON_1},
-    {"TWO", WPAD_BUTTON_2},
-    {"PLUS", WPAD_BUTTON_PLUS},
-    {"MINUS", WPAD_BUTTON_MINUS},
-    {"HOME", WPAD_BUTTON_HOME},
-    {"UP", WPAD_BUTTON_UP},
-    {"DOWN", WPAD_BUTTON_DOWN},
-    {"LEFT", WPAD_BUTTON_LEFT},
-    {"RIGHT", WPAD_BUTTON_RIGHT},
-    {"Z", WPAD_NUNCHUK_BUTTON_Z},
-    {"C", WPAD_NUNCHUK_BUTTON_C},
-    {"CL_A", WPAD_CLASSIC_BUTTON_A},
-    {"CL_B", WPAD_CLASSIC_BUTTON_B},
-    {"CL_X", WPAD_CLASSIC_BUTTON_X},
-    {"CL_Y", WPAD_CLASSIC_BUTTON_Y},
-    {"CL_PLUS", WPAD_CLASSIC_BUTTON_PLUS},
-    {"CL_MINUS", WPAD_CLASSIC_BUTTON_MINUS},
-    {"CL_HOME", WPAD_CLASSIC_BUTTON_HOME},
-    {"CL_UP", WPAD_CLASSIC_BUTTON_UP},
-    {"CL_DOWN", WPAD_CLASSIC_BUTTON_DOWN},
-    {"CL_LEFT", WPAD_CLASSIC_BUTTON_LEFT},
-    {"CL_RIGHT", WPAD_CLASSIC_BUTTON_RIGHT},
-    {"CL_ZL", WPAD_CLASSIC_BUTTON_ZL},
-    {"CL_ZR", WPAD_CLASSIC_BUTTON_ZR},
-    {"CL_L", WPAD_CLASSIC_BUTTON_FULL_L},
-    {"CL_R", WPAD_CLASSIC_BUTTON_FULL_R},
-}};
-
-struct AttachmentName {
-  std::string_view name;
-  int type;
-};
-
-constexpr std::array<AttachmentName, 3> kAttachments{{
-    {"none", WPAD_EXP_NONE},
-    {"nunchuk", WPAD_EXP_NUNCHUK},
-    {"classic", WPAD_EXP_CLASSIC},
-}};
 
 // What follows a verb: the parser of its arguments fills the event or says what is wrong.
 using ArgumentParser = std::string (*)(const std::vector<std::string_view>& args, ScriptEvent& event);
@@ -161,7 +113,7 @@ std::string ParseStick(const std::vector<std::string_view>& args, ScriptEvent& e
 
 std::string ParseButtons(const std::vector<std::string_view>& args, ScriptEvent& event) {
   for (const std::string_view name : args) {
-    const std::optional<uint32_t> bit = ButtonByName(name);
+    const std::optional<uint32_t> bit = input::ButtonByName(name);
     if (!bit) {
       return "unknown button " + Quote(name);
     }
@@ -171,13 +123,12 @@ std::string ParseButtons(const std::vector<std::string_view>& args, ScriptEvent&
 }
 
 std::string ParseAttachment(const std::vector<std::string_view>& args, ScriptEvent& event) {
-  for (const AttachmentName& attachment : kAttachments) {
-    if (attachment.name == args[0]) {
-      event.attachment = attachment.type;
-      return {};
-    }
+  const std::optional<int> attachment = input::AttachmentByName(args[0]);
+  if (!attachment) {
+    return "unknown attachment " + Quote(args[0]) + " (" + input::AttachmentChoices(", ", " or ") + ")";
   }
-  return "unknown attachment " + Quote(args[0]) + " (nunchuk, classic or none)";
+  event.attachment = *attachment;
+  return {};
 }
 
 std::string ParseBoard(const std::vector<std::string_view>& args, ScriptEvent& event) {
@@ -327,24 +278,6 @@ void ApplyEvent(const ScriptEvent& event, InputState& input) {
   }
 }
 
-std::string ButtonNames(uint32_t bits, int attachment) {
-  std::string names;
-  for (const ButtonName& button : kButtons) {
-    // Nunchuk and Classic Controller share bits: name them as the attachment does.
-    const bool isClassicName = button.name.starts_with("CL_");
-    const bool isNunchukName = button.name == "Z" || button.name == "C";
-    if ((isClassicName && attachment != WPAD_EXP_CLASSIC) || (isNunchukName && attachment == WPAD_EXP_CLASSIC)) {
-      continue;
-    }
-    if ((bits & button.bit) != 0) {
-      names += " ";
-      names += button.name;
-      bits &= ~button.bit;
-    }
-  }
-  return names;
-}
-
 // Nine significant digits bring every float back exactly, so a recording
 // replays to the same pictures.
 std::string FormatNumber(float value) {
@@ -355,13 +288,12 @@ std::string FormatNumber(float value) {
 
 } // namespace
 
-std::optional<uint32_t> ButtonByName(std::string_view name) {
-  for (const ButtonName& button : kButtons) {
-    if (button.name == name) {
-      return button.bit;
-    }
+std::vector<std::string_view> ScriptVerbs() {
+  std::vector<std::string_view> verbs;
+  for (const VerbRule& rule : kVerbs) {
+    verbs.push_back(rule.name);
   }
-  return std::nullopt;
+  return verbs;
 }
 
 ParsedScript ParseScript(std::string_view text, std::string_view name) {
@@ -513,10 +445,8 @@ std::vector<std::string> DescribeInputChange(uint64_t frame, const InputState& b
       lines.push_back(head + (is.connected ? "connect" : "disconnect"));
     }
     if (was.attachment != is.attachment) {
-      for (const AttachmentName& attachment : kAttachments) {
-        if (attachment.type == is.attachment) {
-          lines.push_back(head + "attach " + std::string(attachment.name));
-        }
+      if (const std::string_view name = input::AttachmentNameOf(is.attachment); !name.empty()) {
+        lines.push_back(head + "attach " + std::string(name));
       }
     }
     if (was.x != is.x || was.y != is.y) {
@@ -533,13 +463,13 @@ std::vector<std::string> DescribeInputChange(uint64_t frame, const InputState& b
     const uint32_t released = was.held & ~is.held;
     const uint32_t pressed = is.held & ~was.held;
     if (released != 0) {
-      lines.push_back(head + "release" + ButtonNames(released, is.attachment));
+      lines.push_back(head + "release" + input::ButtonNamesOf(released, is.attachment));
     }
     if (pressed != 0) {
-      lines.push_back(head + "press" + ButtonNames(pressed, is.attachment));
+      lines.push_back(head + "press" + input::ButtonNamesOf(pressed, is.attachment));
     }
     if (tapped != 0) {
-      lines.push_back(head + "tap" + ButtonNames(tapped, is.attachment));
+      lines.push_back(head + "tap" + input::ButtonNamesOf(tapped, is.attachment));
     }
     for (int press = was.powerPresses; press < is.powerPresses; ++press) {
       lines.push_back(head + "power");

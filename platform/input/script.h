@@ -9,10 +9,9 @@
 // release NAME..., tap NAME... (down at FRAME, up at FRAME+1), attach
 // nunchuk|classic|none, stick ANG MAG (MAG 0 to 1), connect, disconnect,
 // board on|off, power, shot FILE.png. `board` and `shot` belong to no remote.
-// Button names: A B ONE TWO PLUS MINUS HOME UP DOWN LEFT RIGHT, Nunchuk Z C,
-// Classic Controller CL_A CL_B CL_X CL_Y CL_PLUS CL_MINUS CL_HOME CL_UP CL_DOWN
-// CL_LEFT CL_RIGHT CL_ZL CL_ZR CL_L CL_R. An attachment's buttons count only while
-// that attachment is on the remote.
+// Button and attachment names are those of input/names.h ("A", "CL_ZL",
+// "nunchuk" ...); an attachment's buttons count only while that attachment is on
+// the remote.
 //
 // Depends on host/remotes.h for the input state it changes. No I/O besides LoadScript.
 #pragma once
@@ -67,12 +66,12 @@ constexpr size_t kMaxScriptBytes = size_t{4} << 20;
 // A script with more is refused, naming the first line past the limit.
 constexpr size_t kMaxShots = 1000;
 
+// The verbs a script line may use, in the order the help lists them.
+std::vector<std::string_view> ScriptVerbs();
+
 // Reads and parses a file; an unreadable or too large file is an error naming it.
 // With `keptText`, a valid script's text is kept there too (a pipe cannot be read twice).
 ParsedScript LoadScript(const std::string& path, std::string* keptText = nullptr);
-
-// The button bit of a script name ("A", "CL_ZL" ...), or nothing.
-std::optional<uint32_t> ButtonByName(std::string_view name);
 
 // Plays a script into an input state. Apply(frame) carries out, in line order,
 // every event whose frame is at most `frame` and not yet applied, after first

@@ -1,6 +1,7 @@
 // The input-script parser and player: what good lines mean, how each kind of bad
 // line is reported, and on which frame events reach the input state.
 #include "host/remotes.h"
+#include "input/names.h"
 #include "input/script.h"
 
 #include <gtest/gtest.h>
@@ -93,10 +94,10 @@ TEST(ScriptParse, EveryButtonNameHasItsOwnBit) {
       {"CL_R", WPAD_CLASSIC_BUTTON_FULL_R},
   };
   for (const auto& name : names) {
-    EXPECT_EQ(host::ButtonByName(name.name), name.bit) << name.name;
+    EXPECT_EQ(host::input::ButtonByName(name.name), name.bit) << name.name;
   }
-  EXPECT_FALSE(host::ButtonByName("a")) << "names are upper case";
-  EXPECT_FALSE(host::ButtonByName("Q"));
+  EXPECT_FALSE(host::input::ButtonByName("a")) << "names are upper case";
+  EXPECT_FALSE(host::input::ButtonByName("Q"));
 }
 
 struct BadLine {

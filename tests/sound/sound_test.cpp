@@ -39,6 +39,25 @@ std::vector<SoundId> AllIds() {
   return ids;
 }
 
+// The .s16 files in a folder, by name.
+std::set<std::string> SoundFileNames(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".s16") {
+      names.insert(entry.path().filename().string());
+    }
+  }
+  return names;
+}
+
+std::set<std::string> LinkedFileNames() {
+  std::set<std::string> names;
+  for (int id = 0; id < SoundCount; ++id) {
+    names.insert(std::string(SoundName(static_cast<SoundId>(id))) + ".s16");
+  }
+  return names;
+}
+
 host::VoiceSound Voice(SoundId id) {
   return host::VoiceSound{SoundName(id), SoundSamples(id), SoundLength(id)};
 }
@@ -206,7 +225,29 @@ TEST(SoundFiles, AreExactlyWhatTheGeneratorMakes) {
       }
     }
   }
+  // And it makes no sound that sound.h does not list (it would never be heard).
+  EXPECT_EQ(SoundFileNames(out), LinkedFileNames());
   fs::remove_all(out);
+}
+
+// sound.h's list is the build's; the folder and its README keep no sound beside it.
+TEST(SoundFiles, TheFolderAndItsReadmeHoldExactlyTheLinkedSounds) {
+  const fs::path folder = fs::path(PLINKHAVEN_SOURCE_DIR) / "data" / "sound";
+  EXPECT_EQ(SoundFileNames(folder), LinkedFileNames());
+  std::ifstream readme(folder / "README.md");
+  ASSERT_TRUE(readme) << "data/sound/README.md";
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(readme, line);) {
+    // A table row: | `NAME` | plays when | length | peak |
+    if (line.starts_with("| `")) {
+      listed.push_back(line.substr(3, line.find('`', 3) - 3));
+    }
+  }
+  std::vector<std::string> names;
+  for (const SoundId id : AllIds()) {
+    names.push_back(SoundName(id));
+  }
+  EXPECT_EQ(listed, names) << "data/sound/README.md's table (generate.py --table writes it)";
 }
 
 } // namespace
