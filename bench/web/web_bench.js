@@ -16,7 +16,7 @@
 //   bench/web/run                 (builds what is needed, then runs this)
 //   node bench/web/web_bench.js [SITE] [NATIVE frame_work program]
 //   node bench/web/web_bench.js --only=rates    (or download, first, work, rates; comma-separated)
-// Needs scripts/web --build-only, a native build of frame_work and tests/web's npm tools.
+// Needs scripts/web --build-only, a native build of frame_work and the npm tools of tests/platform/backends/web.
 'use strict';
 
 const fs = require('node:fs');
@@ -26,7 +26,7 @@ const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
 
 const root = path.resolve(__dirname, '..', '..');
-const h = require(path.join(root, 'tests', 'web', 'harness.js'));
+const h = require(path.join(root, 'tests', 'platform', 'backends', 'web', 'harness.js'));
 const options = process.argv.slice(2).filter((a) => a.startsWith('--'));
 const positional = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const site = positional[0] || path.join(root, 'build-web', 'site');
@@ -40,7 +40,7 @@ for (const part of parts) {
   }
 }
 
-const sameGame = path.join(root, 'tests', 'web', 'data', 'same_game.script');
+const sameGame = path.join(root, 'tests', 'platform', 'backends', 'web', 'data', 'same_game.script');
 const kSeed = 1234;
 const kFrames = 900;
 const kLoads = 5;

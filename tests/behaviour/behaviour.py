@@ -7,7 +7,7 @@ A case is an input script whose `#>` comment lines hold the outcome:
   #> exit STATUS    how the program ended
   #> sound F NAME   one line of the sound log, in order (none: no sound at all)
   #> scores W...    the high-score file as big-endian words, or `none`
-The browser plays the same files (tests/web/behaviour_test.js), so the three
+The browser plays the same files (tests/platform/backends/web/behaviour_test.js), so the three
 backends are held to one table.
 
   behaviour.py PROGRAM headless|window|window-wm [CASE...]

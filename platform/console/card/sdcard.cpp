@@ -607,6 +607,42 @@ FILE* WrapCardFile(CardFile* file, const char* mode) {
   return stream;
 }
 
+// Whether the existing file at `target` (if any) is ours to replace; when it is
+// not, errno says why and a read-only table is said once.
+bool MayReplace(const std::string& target, bool exists, const struct stat& info) {
+  if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    // A folder, a FIFO or a device is not ours to replace.
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+    NoteFailedSave(target, error);
+    errno = error;
+    return false;
+  }
+  if (exists && IsReadOnly(info)) {
+    if (card.failedSaves.insert(target).second) {
+      std::fprintf(stderr, "plinkhaven: %s is read-only; it is kept as it is and nothing is saved over it\n",
+                   target.c_str());
+    }
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+// The side file beside the target, created under a fresh random name so that
+// no other program's file (or link) is ever opened in its place.
+bool CreateSideFile(CardFile& file, int folder, const char* mode) {
+  const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
+  constexpr int kTries = 100;
+  for (int attempt = 0; attempt < kTries && file.fd < 0; ++attempt) {
+    file.side = file.target + std::string(kSideTag) + RandomLetters(kSideLetters);
+    file.fd = openat(folder, NameOf(file.side).c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (file.fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  return file.fd >= 0;
+}
+
 // "w" modes: a fresh side file that replaces the target at fclose, under its lock.
 FILE* OpenReplacing(const Resolved& resolved, const char* mode) {
   const std::string& target = resolved.path;
@@ -624,20 +660,10 @@ FILE* OpenReplacing(const Resolved& resolved, const char* mode) {
   const std::string name = NameOf(target);
   struct stat info {};
   const bool exists = fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-  if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
-    // A folder, a FIFO or a device is not ours to replace.
+  if (!MayReplace(target, exists, info)) {
+    const int error = errno;
     close(folder);
-    NoteFailedSave(target, S_ISDIR(info.st_mode) ? EISDIR : ENXIO);
-    errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
-    return nullptr;
-  }
-  if (exists && IsReadOnly(info)) {
-    close(folder);
-    if (card.failedSaves.insert(target).second) {
-      std::fprintf(stderr, "plinkhaven: %s is read-only; it is kept as it is and nothing is saved over it\n",
-                   target.c_str());
-    }
-    errno = EACCES;
+    errno = error;
     return nullptr;
   }
   auto* file = new CardFile;
@@ -656,16 +682,7 @@ FILE* OpenReplacing(const Resolved& resolved, const char* mode) {
     file->isClaimed = true;
   }
   RemoveOldSideFiles(folder, name);
-  const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
-  constexpr int kTries = 100;
-  for (int attempt = 0; attempt < kTries && file->fd < 0; ++attempt) {
-    file->side = target + std::string(kSideTag) + RandomLetters(kSideLetters);
-    file->fd = openat(folder, NameOf(file->side).c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (file->fd < 0 && errno != EEXIST) {
-      break;
-    }
-  }
-  if (file->fd < 0) {
+  if (!CreateSideFile(*file, folder, mode)) {
     const int error = errno;
     Unlock(file);
     delete file;

@@ -2,7 +2,7 @@
 // this machine: first frame, mouse, touch, the home menu, the card in the
 // browser's storage, and the same pictures as the native program.
 //
-//   node --test tests/web/browser_test.js    (PLINKHAVEN_WEB_SITE: the built site,
+//   node --test tests/platform/backends/web/browser_test.js    (PLINKHAVEN_WEB_SITE: the built site,
 //   PLINKHAVEN_NATIVE: the native program, for the comparison)
 'use strict';
 
@@ -15,7 +15,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const h = require('./harness');
 
-const root = path.resolve(__dirname, '..', '..');
+const root = path.resolve(__dirname, '..', '..', '..', '..');
 const site = process.env.PLINKHAVEN_WEB_SITE || path.join(root, 'build-web', 'site');
 const native = process.env.PLINKHAVEN_NATIVE || path.join(root, 'build', 'plinkhaven');
 const scores = '/card/apps/Plinkhaven/data/scores.highscores';
@@ -412,7 +412,7 @@ test('the home menu\'s Reset starts the game anew in the page', async () => {
   });
 });
 
-// Plays `scriptName` (tests/web/data) for `frames` frames with seed 1234 in the
+// Plays `scriptName` (tests/platform/backends/web/data) for `frames` frames with seed 1234 in the
 // native program, headless, and in the page; the last picture and every shot
 // must be the same, byte for byte.
 async function expectSameAsNative(scriptName, frames, shotNames) {

@@ -5,7 +5,7 @@
 // and holds only what the game needs, and no control covers the picture at
 // any page size.
 //
-//   node --test tests/web/app_test.js    (PLINKHAVEN_WEB_SITE: the built site)
+//   node --test tests/platform/backends/web/app_test.js    (PLINKHAVEN_WEB_SITE: the built site)
 'use strict';
 
 const test = require('node:test');
@@ -19,7 +19,7 @@ const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const { chromium } = require('playwright-core');
 const h = require('./harness');
 
-const root = path.resolve(__dirname, '..', '..');
+const root = path.resolve(__dirname, '..', '..', '..', '..');
 const site = process.env.PLINKHAVEN_WEB_SITE || path.join(root, 'build-web', 'site');
 const python = process.env.PLINKHAVEN_PYTHON3 || 'python3';
 const serveScript = path.join(root, 'scripts', 'web-serve.py');

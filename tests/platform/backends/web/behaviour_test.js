@@ -5,7 +5,7 @@
 // Then what only the page has: keys the game does not use reach the browser,
 // a failed download says so and "Try again" works, loading shows progress.
 //
-//   node --test tests/web/behaviour_test.js    (PLINKHAVEN_WEB_SITE: the built site)
+//   node --test tests/platform/backends/web/behaviour_test.js    (PLINKHAVEN_WEB_SITE: the built site)
 'use strict';
 
 const test = require('node:test');
@@ -14,7 +14,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
 
-const root = path.resolve(__dirname, '..', '..');
+const root = path.resolve(__dirname, '..', '..', '..', '..');
 const site = process.env.PLINKHAVEN_WEB_SITE || path.join(root, 'build-web', 'site');
 const casesDir = path.join(root, 'tests', 'behaviour', 'cases');
 const kSeed = 7; // as tests/behaviour/behaviour.py
