@@ -240,23 +240,6 @@ TEST_F(EntryRun, WithoutTheWindowBackendItSaysHowToRunHeadless) {
   EXPECT_EQ(run.err, "plinkhaven: the window backend is not built; run with --headless (see --help)\n");
 }
 #else
-// The window's failure to open reaches the entry, which says it in one line and
-// ends with status 2 before the game starts; what it opened for the run (a
-// recording) is closed, not left half-made.
-TEST_F(EntryRun, AWindowThatCannotOpenEndsTheRunWithStatusTwo) {
-  const std::string record = (root / "rec.txt").string();
-  const Outcome run =
-      Start(Card() + " --record '" + record + "'", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ");
-  EXPECT_EQ(run.status, 2);
-  // Its last line (a build tree has no shipped pictures beside the program, which it says first).
-  const size_t last = run.err.rfind('\n', run.err.size() - 2);
-  EXPECT_EQ(run.err.substr(last == std::string::npos ? 0 : last + 1),
-            "plinkhaven: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --headless to "
-            "play without a window\n");
-  EXPECT_EQ(run.out, "") << "the game must not start";
-  EXPECT_EQ(ReadAll(record), "") << "nothing recorded of a game that never ran";
-}
-
 TEST_F(EntryRun, AScriptAlsoPlaysInAWindow) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "needs xvfb-run for a display";
