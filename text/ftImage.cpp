@@ -2,6 +2,7 @@
 // drawing into the canvas's pixel array.
 #include "ftImage.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,16 +42,30 @@ void ftImage::printf(const char* fmt, ...) {
   va_end(args);
   font.setBuffer(reinterpret_cast<uint8_t*>(_RGBApixels), _width, _height);
   font.renderSimple(buffer);
+  int first = 0, end = 0;
+  font.takePaintedRows(first, end);
+  markPainted(first, end);
 }
 
 void ftImage::clear() {
   if (_RGBApixels == nullptr) {
     return;
   }
-  // Rows are contiguous, so the GetWidth() x GetHeight() picture is one run, and
-  // transparent black is all bytes zero.
-  const size_t count = static_cast<size_t>(GetWidth()) * static_cast<size_t>(GetHeight());
-  std::memset(static_cast<void*>(_RGBApixels), 0, count * sizeof(pixel));
+  // Only rows that may hold paint are emptied, each run of them at once (rows are
+  // contiguous); transparent black is all bytes zero.
+  const size_t width = GetWidth();
+  const size_t height = std::min<size_t>(GetHeight(), _rowState.size());
+  for (size_t y = 0; y < height;) {
+    if ((_rowState[y] & kPainted) == 0) {
+      ++y;
+      continue;
+    }
+    const size_t first = y;
+    for (; y < height && (_rowState[y] & kPainted) != 0; ++y) {
+      _rowState[y] = kStale;
+    }
+    std::memset(static_cast<void*>(_RGBApixels + first * width), 0, (y - first) * width * sizeof(pixel));
+  }
 }
 
 void ftImage::reset() {

@@ -2,6 +2,7 @@
 // clipped coverage copy into an RGBA buffer. See ftText.h for the contract.
 #include "ftText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,7 +20,8 @@ constexpr int kLineGap = 2;
 } // namespace
 
 TextRender::TextRender()
-    : face(nullptr), _x(0), _y(0), _buf(nullptr), _width(0), _height(0), _fontheight(0), _color(), spriteBuf() {
+    : face(nullptr), _x(0), _y(0), _buf(nullptr), _width(0), _height(0), _fontheight(0), _color(), spriteBuf(),
+      _paintedFirst(0), _paintedEnd(0) {
   if (renderCount == 0 && FT_Init_FreeType(&library) != 0) {
     // Without a rasteriser the program cannot show its menu at all.
     std::exit(0);
@@ -158,6 +160,13 @@ void TextRender::Blit(uint8_t* bmpBuf, int runWidth, int runHeight, int left, in
     return;
   }
 
+  if (_paintedFirst >= _paintedEnd) {
+    _paintedFirst = top + firstRow;
+    _paintedEnd = top + m;
+  } else {
+    _paintedFirst = std::min(_paintedFirst, top + firstRow);
+    _paintedEnd = std::max(_paintedEnd, top + m);
+  }
   const uint8_t r = _color.r;
   const uint8_t g = _color.g;
   const uint8_t b = _color.b;
@@ -171,4 +180,11 @@ void TextRender::Blit(uint8_t* bmpBuf, int runWidth, int runHeight, int left, in
       dst[x * 4 + 3] = src[x];
     }
   }
+}
+
+void TextRender::takePaintedRows(int& first, int& end) {
+  first = _paintedFirst;
+  end = _paintedEnd;
+  _paintedFirst = 0;
+  _paintedEnd = 0;
 }

@@ -60,6 +60,9 @@ public:
   // (left, top): colour in r, g, b, coverage in alpha, replacing what was there,
   // zero coverage included. Cut at all four edges of the buffer.
   void Blit(uint8_t* bmpBuf, int runWidth, int runHeight, int left, int top);
+  // The buffer rows drawn into since the last call, as first .. end - 1 (none when
+  // first >= end); forgets them.
+  void takePaintedRows(int& first, int& end);
 
   // The FreeType library shared by all renderers, valid while renderCount > 0.
   static FT_Library library;
@@ -75,6 +78,8 @@ public:
   int _fontheight;           // pixel size last set: line top to baseline
   Color _color;              // text colour
   GlyphEntry spriteBuf[256]; // the glyph cache, by character code
+  int _paintedFirst;         // rows drawn into since takePaintedRows: first ..
+  int _paintedEnd;           // .. end - 1
 
 private:
   // Frees every cached copy and marks every slot empty.

@@ -2,6 +2,7 @@
 // RGBA8 texture (per 4x4 tile: 16 alpha-red pairs, then 16 green-blue pairs).
 #include "rgbaImage.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -12,6 +13,15 @@ rgbaImage::rgbaImage(unsigned width, unsigned height) : wsp::Image(), _RGBApixel
   _InitializeImage(width, height);
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   _RGBApixels = new (std::nothrow) pixel[count];
+  // Transparent magenta everywhere, which the zeroed texture does not show.
+  _rowState.assign(_RGBApixels != nullptr ? height : 0, kPainted | kStale);
+}
+
+void rgbaImage::markPainted(int first, int end) {
+  const int rows = static_cast<int>(_rowState.size());
+  for (int y = std::max(first, 0); y < std::min(end, rows); ++y) {
+    _rowState[static_cast<size_t>(y)] = kPainted | kStale;
+  }
 }
 
 rgbaImage::~rgbaImage() {
@@ -52,34 +62,57 @@ inline void convertTileRowWords(const rgbaImage::pixel* src, u8* alphaRed, u8* g
 
 } // namespace
 
-void rgbaImage::_convertPixels() {
+bool rgbaImage::_convertPixels() {
   const unsigned width = GetWidth();
   const unsigned height = GetHeight();
-  if (!IsInitialized() || _RGBApixels == nullptr || _pixels == nullptr) {
-    return;
+  if (!IsInitialized() || _RGBApixels == nullptr || _pixels == nullptr || _rowState.size() < height) {
+    return false;
   }
   const unsigned tilesAcross = width / tilesize;
-  // Row by row of the picture: the source is read straight through, and each row
-  // fills one 8-byte line in both halves of every tile of its tile row.
-  for (unsigned y = 0; y < height; ++y) {
-    const pixel* src = _RGBApixels + static_cast<size_t>(y) * width;
-    u8* tile = _pixels + static_cast<size_t>(y / tilesize) * tilesAcross * 64 + (y % tilesize) * 8;
-    if constexpr (std::endian::native == std::endian::little) {
-      for (unsigned column = 0; column < tilesAcross; ++column) {
-        convertTileRowWords(src + column * tilesize, tile + column * 64, tile + column * 64 + 32);
-      }
-    } else {
-      for (unsigned column = 0; column < tilesAcross; ++column) {
-        convertTileRowBytes(src + column * tilesize, tile + column * 64, tile + column * 64 + 32);
+  const size_t tileRowBytes = static_cast<size_t>(tilesAcross) * 64;
+  // A tile row is converted apart and compared with the texture's, so that a
+  // canvas cleared and painted again with the same text is seen as unchanged.
+  _converted.resize(tileRowBytes);
+  u8* const converted = _converted.data();
+  bool isChanged = false;
+  for (unsigned top = 0; top < height; top += tilesize) {
+    bool isStale = false;
+    for (unsigned y = top; y < top + tilesize; ++y) {
+      isStale = isStale || (_rowState[y] & kStale) != 0;
+      _rowState[y] &= static_cast<u8>(~kStale);
+    }
+    if (!isStale) {
+      continue;
+    }
+    // Row by row of the picture: the source is read straight through, and each row
+    // fills one 8-byte line in both halves of every tile of the tile row.
+    for (unsigned y = top; y < top + tilesize; ++y) {
+      const pixel* src = _RGBApixels + static_cast<size_t>(y) * width;
+      u8* tile = converted + (y % tilesize) * 8;
+      if constexpr (std::endian::native == std::endian::little) {
+        for (unsigned column = 0; column < tilesAcross; ++column) {
+          convertTileRowWords(src + column * tilesize, tile + column * 64, tile + column * 64 + 32);
+        }
+      } else {
+        for (unsigned column = 0; column < tilesAcross; ++column) {
+          convertTileRowBytes(src + column * tilesize, tile + column * 64, tile + column * 64 + 32);
+        }
       }
     }
+    u8* tiles = _pixels + static_cast<size_t>(top / tilesize) * tileRowBytes;
+    if (std::memcmp(tiles, converted, tileRowBytes) != 0) {
+      std::memcpy(tiles, converted, tileRowBytes);
+      isChanged = true;
+    }
   }
+  return isChanged;
 }
 
 void rgbaImage::_Flush() {
   if (!IsInitialized()) {
     return;
   }
-  _convertPixels();
-  wsp::Image::_Flush();
+  if (_convertPixels()) {
+    wsp::Image::_Flush();
+  }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ftText.h"
 #include "image.h"
@@ -35,16 +36,33 @@ public:
   // Frees the pixel array; the renderer and the texture go with their owners.
   ~rgbaImage() override;
 
-  // The pixel at column x, row y of the picture (GetWidth() pixels a row). The
-  // caller keeps x and y inside the picture.
-  pixel& getpixel(unsigned x, unsigned y) { return _RGBApixels[x + y * GetWidth()]; }
-  // Rewrites the whole texture from the pixel array, tile by tile.
-  void _convertPixels();
-  // Converts and then publishes the texture to the graphics processor.
+  // The pixel at column x, row y of the picture (GetWidth() pixels a row), to read
+  // or paint: its row counts as painted. The caller keeps x and y inside the picture.
+  pixel& getpixel(unsigned x, unsigned y) {
+    markPainted(y, y + 1);
+    return _RGBApixels[x + y * GetWidth()];
+  }
+  // Rows first .. end - 1 of the pixel array may have been painted: the next
+  // conversion rewrites their tiles, and clearing empties them. Rows outside the
+  // array are ignored.
+  void markPainted(int first, int end);
+  // Rewrites the tiles of every row painted or cleared since the last conversion
+  // (at first, every row); whether any byte of the texture changed.
+  bool _convertPixels();
+  // Converts, then publishes the texture to the graphics processor if it changed:
+  // a canvas painted again with the same picture costs the processor nothing.
   void _Flush();
 
   pixel* _RGBApixels; // width x height pixels, row-major, owned
   TextRender font;    // the canvas's glyph renderer
+
+protected:
+  // What each row of the pixel array may hold, as bits: kPainted, paint (clearing
+  // must empty it); kStale, other pixels than its tiles show (converting rewrites them).
+  static constexpr u8 kPainted = 1;
+  static constexpr u8 kStale = 2;
+  std::vector<u8> _rowState;
+  std::vector<u8> _converted; // one tile row, converted before it is compared
 };
 
 static_assert(sizeof(rgbaImage::pixel) == 4, "a pixel is four bytes r, g, b, a, as the renderer writes them");

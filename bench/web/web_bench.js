@@ -5,7 +5,8 @@
 //   - the game's own work per frame in WebAssembly and natively (bench/web/frame_work)
 //     on the same seeded game, and their ratio;
 //   - frame rates with the CPU throttled 4x (the usual stand-in for a cheap phone) in a
-//     target mode, the alley and the space mode, on a 1024x768 page at device pixel
+//     target mode, the alley, the space mode and the front menu (the scripts keep each
+//     game going well past the measured frames), on a 1024x768 page at device pixel
 //     ratio 1 and 2 and on an 844x390 phone page at ratio 3, each with where a
 //     frame's time went: the game's work, Asyncify's unwinding and rewinding, the
 //     picture's hand-over to the canvas, the canvas's drawing and the browser's own
@@ -16,6 +17,7 @@
 //   bench/web/run                 (builds what is needed, then runs this)
 //   node bench/web/web_bench.js [SITE] [NATIVE frame_work program]
 //   node bench/web/web_bench.js --only=rates    (or download, first, work, rates; comma-separated)
+//   node bench/web/web_bench.js --modes=alley,space --pages=1    (a subset of the rates: modes, pages 1 to 3)
 // Needs scripts/web --build-only, a native build of frame_work and the npm tools of tests/platform/backends/web.
 'use strict';
 
@@ -48,7 +50,7 @@ const kThrottle = 4;
 const kRateSeconds = 5;
 const kProfileSeconds = 3;
 
-const pages = [
+const allPages = [
   { name: '1024x768 ratio 1', options: { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 1 } },
   { name: '1024x768 ratio 2', options: { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2 } },
   {
@@ -56,7 +58,17 @@ const pages = [
     options: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   },
 ];
-const modes = ['targets', 'alley', 'space'];
+const allModes = ['targets', 'alley', 'space', 'menu'];
+const listOption = (name, all) => {
+  const option = options.find((o) => o.startsWith(`--${name}=`));
+  return option ? option.slice(name.length + 3).split(',') : all;
+};
+const modes = listOption('modes', allModes);
+const pages = listOption('pages', allPages.map((_, i) => String(i + 1))).map((n) => allPages[Number(n) - 1]);
+if (modes.some((m) => !allModes.includes(m)) || pages.some((p) => !p)) {
+  console.error(`web_bench: --modes takes ${allModes.join(', ')}; --pages takes 1 to ${allPages.length}`);
+  process.exit(2);
+}
 
 const median = (values) => {
   if (values.length === 0) return NaN;
@@ -191,7 +203,7 @@ async function measureRate(context, url, mode) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url + `?seed=${kSeed}&script=extra/${mode}.script`);
-  // The game of that mode is running by then (the script starts it by frame 10).
+  // The game of that mode is running by then (the script starts it by frame 11).
   await h.waitFrames(page, 90, 120000);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: kThrottle });

@@ -218,6 +218,71 @@ TEST_F(CanvasTest, ResetWithoutClearOverprintsFromTheTopLeft) {
   EXPECT_EQ(stem.r, 0);
 }
 
+// Frame after frame the menu clears the canvas, prints again and flushes; only
+// rows painted or cleared since the last flush are converted again. Each case's
+// last frame must leave the texture exactly as a fresh canvas that printed only
+// that frame, rows that an earlier frame painted and this one left empty included.
+struct RepaintCase {
+  const char* name;
+  std::vector<std::vector<std::string>> frames; // one printf each, after clear() and reset()
+};
+
+class CanvasRepaint : public ::testing::TestWithParam<RepaintCase> {};
+
+TEST_P(CanvasRepaint, TextureMatchesAFreshCanvasOfTheLastFrame) {
+  const auto setUp = [](CanvasProbe& c) {
+    c.setFont(font_ttf, font_ttf_size);
+    c.setSize(12);
+  };
+  CanvasProbe canvas(64, 48);
+  setUp(canvas);
+  for (const std::vector<std::string>& frame : GetParam().frames) {
+    canvas.clear();
+    canvas.reset();
+    for (const std::string& text : frame) {
+      canvas.printf("%s", text.c_str());
+    }
+    canvas.flush();
+  }
+  CanvasProbe fresh(64, 48);
+  setUp(fresh);
+  for (const std::string& text : GetParam().frames.back()) {
+    fresh.printf("%s", text.c_str());
+  }
+  fresh.flush();
+  EXPECT_EQ(std::memcmp(canvas.texture(), fresh.texture(), fresh.textureBytes()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvas, CanvasRepaint,
+                         ::testing::Values(RepaintCase{"SameTextAgain", {{"ab"}, {"ab"}, {"ab"}}},
+                                           RepaintCase{"TextMovesDown", {{"ab"}, {"\n\nab"}}},
+                                           RepaintCase{"TextMovesUp", {{"\n\nab"}, {"ab"}}},
+                                           RepaintCase{"TextGoesAway", {{"ab\ncd\nef"}, {""}}},
+                                           RepaintCase{"TextChangesInPlace", {{"ab"}, {"xy"}}},
+                                           RepaintCase{"LinesAddedAndDropped",
+                                                       {{"a", "\nb"}, {"a", "\n\n\nc"}, {"\nb"}}}),
+                         [](const ::testing::TestParamInfo<RepaintCase>& c) { return std::string(c.param.name); });
+
+TEST_F(CanvasTest, RepaintingTheSameTextChangesNoTextureByte) {
+  canvas.printf("ab");
+  EXPECT_TRUE(canvas._convertPixels());  // the first conversion replaces the zeroed texture
+  EXPECT_FALSE(canvas._convertPixels()); // nothing painted since
+  canvas.clear();
+  canvas.reset();
+  canvas.printf("ab");
+  EXPECT_FALSE(canvas._convertPixels()); // cleared and painted again alike
+  canvas.clear();
+  canvas.reset();
+  canvas.printf("ac");
+  EXPECT_TRUE(canvas._convertPixels());
+  canvas.getpixel(63, 47) = rgbaImage::pixel(1, 2, 3, 4); // painted by hand, far from the text
+  EXPECT_TRUE(canvas._convertPixels());
+  canvas.clear();
+  canvas.reset();
+  canvas.printf("ac");
+  EXPECT_TRUE(canvas._convertPixels()); // the hand-painted pixel is gone again
+}
+
 // --- Formatting bound ------------------------------------------------------------
 
 struct LengthCase {

@@ -479,105 +479,220 @@ struct RectCover {
   int rowFirst = 0, rowLast = -1, colFirst = 0, colLast = -1;
 };
 
-// Draws one set-up triangle (or, with rect, the rectangle that it and its twin
-// make) with the current state.
-void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullptr) {
-  const bool isTextured = tex && gx.tevMode != GX_PASSCLR && gx.numTexGens > 0 && gx.texMap != GX_TEXMAP_NULL;
-  const bool isConstantColour = tri.v[0].colour == tri.v[1].colour && tri.v[0].colour == tri.v[2].colour;
+// How every row of one triangle is shaded: the attribute planes, and whether its
+// spans take the span kernels (the fast path) or the pixel-by-pixel pipeline.
+struct Shading {
+  const Texture* tex = nullptr;
+  bool isTextured = false;
+  bool isConstantColour = false;
+  bool isDepthPerPixel = false;
+  bool isFast = false; // textured, modulated by one colour, blended by a span kernel
+  // Every pixel comes out opaque and independent of the frame: the fast path
+  // with an opaque texture, opaque white vertices and no additive blend.
+  bool isSolid = false;
+  Span span;       // the fast path's per-triangle fields
+  Plane u, v;      // texture coordinates in texels, texel centres on whole numbers
+  Plane colour[4]; // per channel, unless the colour is constant
+  Plane depth;     // when depth is tested pixel by pixel
+};
+
+// Applies what the depth test decides for the whole triangle before any pixel is
+// drawn: nothing to draw (false), the real depth buffer needed for a per-pixel
+// test, or a depth write remembered for later (a rectangle's caller remembers
+// both of its triangles' writes itself).
+bool PrepareDepth(const Triangle& tri, bool isRect, bool& isDepthPerPixel) {
   const DepthDecision depth = DecideDepth(tri);
   if (depth == DepthDecision::Fails) {
-    return;
+    return false;
   }
-  const bool isDepthPerPixel = depth == DepthDecision::PerPixel;
+  isDepthPerPixel = depth == DepthDecision::PerPixel;
   if (isDepthPerPixel) {
     MaterialiseDepth();
-  } else if (!rect) {
+  } else if (!isRect) {
     NoteDepthWrite(tri);
   }
+  return true;
+}
+
+// The planes and paths of a triangle under the current state.
+Shading MakeShading(const Triangle& tri, const Texture* tex, bool isDepthPerPixel) {
+  Shading sh;
+  const ScreenVertex* v = tri.v;
+  sh.tex = tex;
+  sh.isTextured = tex && gx.tevMode != GX_PASSCLR && gx.numTexGens > 0 && gx.texMap != GX_TEXMAP_NULL;
+  sh.isConstantColour = v[0].colour == v[1].colour && v[0].colour == v[2].colour;
+  sh.isDepthPerPixel = isDepthPerPixel;
 
   const double texW = tex ? tex->width : 1;
   const double texH = tex ? tex->height : 1;
-  const ScreenVertex* v = tri.v;
-  Plane planeU = MakePlane(tri, v[0].s, v[1].s, v[2].s);
-  Plane planeV = MakePlane(tri, v[0].t, v[1].t, v[2].t);
-  // In texel units with the texel centres on whole numbers.
-  for (Plane* p : {&planeU, &planeV}) {
-    const double size = p == &planeU ? texW : texH;
+  sh.u = MakePlane(tri, v[0].s, v[1].s, v[2].s);
+  sh.v = MakePlane(tri, v[0].t, v[1].t, v[2].t);
+  for (Plane* p : {&sh.u, &sh.v}) {
+    const double size = p == &sh.u ? texW : texH;
     p->base = p->base * size - 0.5;
     p->dx *= size;
     p->dy *= size;
+  }
+  if (!sh.isConstantColour) {
+    for (int c = 0; c < 4; ++c) {
+      sh.colour[c] = MakePlane(tri, Channel(v[0].colour, c), Channel(v[1].colour, c), Channel(v[2].colour, c));
+    }
+  }
+  if (isDepthPerPixel) {
+    sh.depth = MakePlane(tri, v[0].depth, v[1].depth, v[2].depth);
   }
 
   const bool isFastBlend =
       gx.blendType == GX_BM_NONE || (gx.blendType == GX_BM_BLEND && gx.blendSrc == GX_BL_SRCALPHA &&
                                      (gx.blendDst == GX_BL_INVSRCALPHA || gx.blendDst == GX_BL_ONE));
-  const bool isFast = isTextured && gx.tevMode == GX_MODULATE && isConstantColour && !isDepthPerPixel && isFastBlend &&
-                      gx.isColourUpdating && gx.isAlphaUpdating;
-  Span span;
-  span.colour = tri.v[0].colour;
-  span.isBilinear = gx.boundTexture.magFilter != GX_NEAR;
-  span.blend = gx.blendType == GX_BM_NONE         ? BlendKind::Replace
-               : gx.blendDst == GX_BL_INVSRCALPHA ? BlendKind::Normal
-                                                  : BlendKind::Add;
+  sh.isFast = sh.isTextured && gx.tevMode == GX_MODULATE && sh.isConstantColour && !isDepthPerPixel && isFastBlend &&
+              gx.isColourUpdating && gx.isAlphaUpdating;
+  sh.span.colour = v[0].colour;
+  sh.span.isBilinear = gx.boundTexture.magFilter != GX_NEAR;
+  sh.span.blend = gx.blendType == GX_BM_NONE         ? BlendKind::Replace
+                  : gx.blendDst == GX_BL_INVSRCALPHA ? BlendKind::Normal
+                                                     : BlendKind::Add;
+  sh.isSolid = sh.isFast && tex->isOpaque && sh.span.colour == 0xFFFFFFFFu && sh.span.blend != BlendKind::Add;
+  return sh;
+}
 
-  Plane planeColour[4];
-  Plane planeDepth;
-  if (!isConstantColour) {
-    for (int c = 0; c < 4; ++c) {
-      planeColour[c] = MakePlane(tri, Channel(v[0].colour, c), Channel(v[1].colour, c), Channel(v[2].colour, c));
-    }
-  }
-  if (isDepthPerPixel) {
-    planeDepth = MakePlane(tri, v[0].depth, v[1].depth, v[2].depth);
-  }
-
-  // Every pixel comes out opaque and independent of the frame: the fast path
-  // with an opaque texture, opaque white vertices and no additive blend.
-  const bool isSolid = isFast && tex->isOpaque && span.colour == 0xFFFFFFFFu && span.blend != BlendKind::Add;
-  const int rowFirst = rect ? rect->rowFirst : tri.rowFirst;
-  const int rowLast = rect ? rect->rowLast : tri.rowLast;
+// A solid rectangle's pixels as drawn the last time (reuse), or the slot that
+// keeps them as they are drawn now (record); neither for anything else.
+struct SolidRectUse {
   const SolidRect* reuse = nullptr;
   SolidRect* record = nullptr;
-  if (rect && isSolid) {
-    const auto isSame = [&](const SolidRect& r) {
-      if (!r.isValid || r.tex != tex || r.generation != tex->generation || r.isBilinear != span.isBilinear ||
-          r.rowFirst != rect->rowFirst || r.rowLast != rect->rowLast || r.colFirst != rect->colFirst ||
-          r.colLast != rect->colLast) {
-        return false;
-      }
-      for (int i = 0; i < 3; ++i) {
-        if (r.x[i] != v[i].x || r.y[i] != v[i].y || r.s[i] != v[i].s || r.t[i] != v[i].t) {
-          return false;
-        }
-      }
-      return true;
-    };
-    for (const SolidRect& r : solidRects) {
-      if (isSame(r)) {
-        reuse = &r;
-      }
-    }
-    if (!reuse) {
-      record = &solidRects[solidRectNext];
-      solidRectNext = (solidRectNext + 1) % kSolidRects;
-      record->isValid = true;
-      record->tex = tex;
-      record->generation = tex->generation;
-      record->isBilinear = span.isBilinear;
-      for (int i = 0; i < 3; ++i) {
-        record->x[i] = v[i].x;
-        record->y[i] = v[i].y;
-        record->s[i] = v[i].s;
-        record->t[i] = v[i].t;
-      }
-      record->rowFirst = rect->rowFirst;
-      record->rowLast = rect->rowLast;
-      record->colFirst = rect->colFirst;
-      record->colLast = rect->colLast;
-      record->pixels.resize(static_cast<std::size_t>(rect->rowLast - rect->rowFirst + 1) *
-                            static_cast<std::size_t>(rect->colLast - rect->colFirst + 1));
+};
+
+bool IsSameSolidRect(const SolidRect& r, const Triangle& tri, const Texture* tex, const RectCover& rect,
+                     bool isBilinear) {
+  if (!r.isValid || r.tex != tex || r.generation != tex->generation || r.isBilinear != isBilinear ||
+      r.rowFirst != rect.rowFirst || r.rowLast != rect.rowLast || r.colFirst != rect.colFirst ||
+      r.colLast != rect.colLast) {
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const ScreenVertex& v = tri.v[i];
+    if (r.x[i] != v.x || r.y[i] != v.y || r.s[i] != v.s || r.t[i] != v.t) {
+      return false;
     }
   }
+  return true;
+}
+
+SolidRectUse FindOrRecordSolidRect(const Triangle& tri, const Texture* tex, const RectCover& rect, bool isBilinear) {
+  SolidRectUse use;
+  for (const SolidRect& r : solidRects) {
+    if (IsSameSolidRect(r, tri, tex, rect, isBilinear)) {
+      use.reuse = &r;
+    }
+  }
+  if (use.reuse) {
+    return use;
+  }
+  SolidRect& record = solidRects[solidRectNext];
+  solidRectNext = (solidRectNext + 1) % kSolidRects;
+  record.isValid = true;
+  record.tex = tex;
+  record.generation = tex->generation;
+  record.isBilinear = isBilinear;
+  for (int i = 0; i < 3; ++i) {
+    record.x[i] = tri.v[i].x;
+    record.y[i] = tri.v[i].y;
+    record.s[i] = tri.v[i].s;
+    record.t[i] = tri.v[i].t;
+  }
+  record.rowFirst = rect.rowFirst;
+  record.rowLast = rect.rowLast;
+  record.colFirst = rect.colFirst;
+  record.colLast = rect.colLast;
+  record.pixels.resize(static_cast<std::size_t>(rect.rowLast - rect.rowFirst + 1) *
+                       static_cast<std::size_t>(rect.colLast - rect.colFirst + 1));
+  use.record = &record;
+  return use;
+}
+
+// Columns first .. last of a row through a span kernel (or from the solid
+// rectangle kept from last time); false, with nothing drawn, when the texture
+// coordinates at the span's ends are too far out for the kernels' fixed point.
+bool DrawFastRow(const Shading& sh, SolidRectUse& solid, uint32_t* line, int row, int first, int last, int rowFirst) {
+  const double yc = row + 0.5;
+  const double uFirst = sh.u.At(first + 0.5, yc), uLast = sh.u.At(last + 0.5, yc);
+  const double vFirst = sh.v.At(first + 0.5, yc), vLast = sh.v.At(last + 0.5, yc);
+  if (std::max({std::abs(uFirst), std::abs(uLast), std::abs(vFirst), std::abs(vLast)}) >= kTexLimit) {
+    return false;
+  }
+  Span span = sh.span;
+  span.dst = line + first;
+  span.count = last - first + 1;
+  span.u = ToFixed(uFirst);
+  span.v = ToFixed(vFirst);
+  span.du = ToFixed(sh.u.dx);
+  span.dv = ToFixed(sh.v.dx);
+  const std::size_t saved = static_cast<std::size_t>(row - rowFirst) * static_cast<std::size_t>(span.count);
+  if (solid.reuse) {
+    std::copy_n(solid.reuse->pixels.data() + saved, span.count, span.dst);
+    return true;
+  }
+  DrawSpan(*sh.tex, span);
+  if (solid.record) {
+    std::copy_n(span.dst, span.count, solid.record->pixels.data() + saved);
+  }
+  return true;
+}
+
+// Columns first .. last of a row one pixel at a time, every attribute from its
+// plane: depth test, colour, texture, blending and write masks.
+void DrawPixelRow(const Shading& sh, uint32_t* line, int row, int first, int last) {
+  const double yc = row + 0.5;
+  for (int px = first; px <= last; ++px) {
+    const double xc = px + 0.5;
+    if (sh.isDepthPerPixel) {
+      uint32_t& stored = gx.depth[static_cast<std::size_t>(row) * kWidth + px];
+      const auto d = static_cast<uint32_t>(std::clamp(std::lround(sh.depth.At(xc, yc)), 0L, long{kMaxDepth}));
+      if (!IsDepthPassing(d, stored)) {
+        continue;
+      }
+      if (gx.isDepthUpdating) {
+        stored = d;
+        gx.depthMin = std::min(gx.depthMin, d);
+        gx.depthMax = std::max(gx.depthMax, d);
+        gx.isDepthTouched = true;
+      }
+    }
+    uint32_t colour = sh.span.colour;
+    if (!sh.isConstantColour) {
+      colour = 0;
+      for (int c = 0; c < 4; ++c) {
+        const long value = std::clamp(std::lround(sh.colour[c].At(xc, yc)), 0L, 255L);
+        colour |= static_cast<uint32_t>(value) << (8 * c);
+      }
+    }
+    uint32_t src = colour;
+    if (sh.isTextured) {
+      const int32_t uFixed = ToFixed(sh.u.At(xc, yc));
+      const int32_t vFixed = ToFixed(sh.v.At(xc, yc));
+      const uint32_t texel =
+          sh.span.isBilinear ? SampleBilinear(*sh.tex, uFixed, vFixed) : SampleNearest(*sh.tex, uFixed, vFixed);
+      src = gx.tevMode == GX_REPLACE ? texel : Modulate(texel, colour);
+    }
+    line[px] = BlendGeneric(src, line[px]);
+  }
+}
+
+// Draws one set-up triangle (or, with rect, the rectangle that it and its twin
+// make) with the current state.
+void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullptr) {
+  bool isDepthPerPixel = false;
+  if (!PrepareDepth(tri, rect != nullptr, isDepthPerPixel)) {
+    return;
+  }
+  const Shading sh = MakeShading(tri, tex, isDepthPerPixel);
+  SolidRectUse solid;
+  if (rect && sh.isSolid) {
+    solid = FindOrRecordSolidRect(tri, tex, *rect, sh.span.isBilinear);
+  }
+  const int rowFirst = rect ? rect->rowFirst : tri.rowFirst;
+  const int rowLast = rect ? rect->rowLast : tri.rowLast;
   for (int row = rowFirst; row <= rowLast; ++row) {
     int first = 0, last = -1;
     if (rect) {
@@ -586,67 +701,15 @@ void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullpt
     } else if (!RowSpan(tri, row, first, last)) {
       continue;
     }
-    const double yc = row + 0.5;
-    ReviveRow(row, isSolid && first == 0 && last == kWidth - 1);
+    ReviveRow(row, sh.isSolid && first == 0 && last == kWidth - 1);
     uint32_t* line = gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
-    const double uFirst = planeU.At(first + 0.5, yc), uLast = planeU.At(last + 0.5, yc);
-    const double vFirst = planeV.At(first + 0.5, yc), vLast = planeV.At(last + 0.5, yc);
-    const bool isInRange = std::max({std::abs(uFirst), std::abs(uLast), std::abs(vFirst), std::abs(vLast)}) < kTexLimit;
-    if (isFast && isInRange) {
-      span.dst = line + first;
-      span.count = last - first + 1;
-      span.u = ToFixed(uFirst);
-      span.v = ToFixed(vFirst);
-      span.du = ToFixed(planeU.dx);
-      span.dv = ToFixed(planeV.dx);
-      const std::size_t saved = static_cast<std::size_t>(row - rowFirst) * static_cast<std::size_t>(span.count);
-      if (reuse) {
-        std::copy_n(reuse->pixels.data() + saved, span.count, span.dst);
-        continue;
-      }
-      DrawSpan(*tex, span);
-      if (record) {
-        std::copy_n(span.dst, span.count, record->pixels.data() + saved);
-      }
+    if (sh.isFast && DrawFastRow(sh, solid, line, row, first, last, rowFirst)) {
       continue;
     }
-    if (record) {
-      record->isValid = false; // a row off the fast path: not kept
+    if (solid.record) {
+      solid.record->isValid = false; // a row off the fast path: not kept
     }
-    // The general path: one pixel at a time, every attribute from its plane.
-    for (int px = first; px <= last; ++px) {
-      const double xc = px + 0.5;
-      if (isDepthPerPixel) {
-        uint32_t& stored = gx.depth[static_cast<std::size_t>(row) * kWidth + px];
-        const auto d = static_cast<uint32_t>(std::clamp(std::lround(planeDepth.At(xc, yc)), 0L, long{kMaxDepth}));
-        if (!IsDepthPassing(d, stored)) {
-          continue;
-        }
-        if (gx.isDepthUpdating) {
-          stored = d;
-          gx.depthMin = std::min(gx.depthMin, d);
-          gx.depthMax = std::max(gx.depthMax, d);
-          gx.isDepthTouched = true;
-        }
-      }
-      uint32_t colour = span.colour;
-      if (!isConstantColour) {
-        colour = 0;
-        for (int c = 0; c < 4; ++c) {
-          const long value = std::clamp(std::lround(planeColour[c].At(xc, yc)), 0L, 255L);
-          colour |= static_cast<uint32_t>(value) << (8 * c);
-        }
-      }
-      uint32_t src = colour;
-      if (isTextured) {
-        const int32_t uFixed = ToFixed(planeU.At(xc, yc));
-        const int32_t vFixed = ToFixed(planeV.At(xc, yc));
-        const uint32_t texel =
-            span.isBilinear ? SampleBilinear(*tex, uFixed, vFixed) : SampleNearest(*tex, uFixed, vFixed);
-        src = gx.tevMode == GX_REPLACE ? texel : Modulate(texel, colour);
-      }
-      line[px] = BlendGeneric(src, line[px]);
-    }
+    DrawPixelRow(sh, line, row, first, last);
   }
 }
 

@@ -84,6 +84,78 @@ inline __attribute__((always_inline)) bool IsEitherEndMarked(uint64_t marks, int
   return (((marks >> firstBlock) | (marks >> lastBlock)) & 1) != 0;
 }
 
+// The scalar part of a span's shading, the same for every vector width.
+struct ShaderFlags {
+  bool isWhiteOpaque = false;
+  bool isSolid = false; // every pixel comes out opaque and replaces the frame
+  BlendKind blend = BlendKind::Normal;
+};
+
+inline __attribute__((always_inline)) ShaderFlags MakeShaderFlags(const Texture& tex, const Span& span) {
+  ShaderFlags flags;
+  flags.isWhiteOpaque = span.colour == 0xFFFFFFFFu;
+  flags.isSolid = flags.isWhiteOpaque && tex.isOpaque && span.blend != BlendKind::Add;
+  flags.blend = span.blend;
+  return flags;
+}
+
+// What a bilinear span along one texture row pair needs before any vector work:
+// the two rows and their vertical weight, the 16-texel blocks worth reading, and
+// the texel columns lo .. hi that its pixels read (blended vertically into a
+// scratch row, which the pixels then read without gathers).
+struct RowPairSetUp {
+  int32_t maxU = 0;
+  uint32_t fv = 0; // vertical weight, 0 on a texel row
+  const uint32_t* row0 = nullptr;
+  const uint32_t* row1 = nullptr;
+  bool isSkipping = false;   // clear blocks may be skipped (not when replacing)
+  uint64_t visible = 0;      // blocks of either row with a texel that is not clear
+  uint64_t needed = 0;       // blocks to blend vertically: visible ones and their neighbours
+  int lo = 0, hi = 0;        // texel columns read, lo >= -1 and hi <= width
+  bool isNarrowStep = false; // at most one texel a pixel: neighbouring pixels read neighbouring texels
+};
+
+inline __attribute__((always_inline)) RowPairSetUp SetUpRowPair(const Texture& tex, const Span& span) {
+  RowPairSetUp rp;
+  rp.maxU = (tex.width - 1) * kFixedOne;
+  const int32_t maxV = (tex.height - 1) * kFixedOne;
+  const int32_t v = ClampFixed(span.v, -kFixedOne, maxV);
+  const int y = v >> 16;
+  rp.fv = WeightOf(v);
+  rp.row0 = tex.origin + static_cast<std::ptrdiff_t>(y) * tex.pitch;
+  rp.row1 = rp.row0 + tex.pitch;
+  rp.isSkipping = tex.rowMask && span.blend != BlendKind::Replace;
+  rp.visible = rp.isSkipping ? tex.rowMask[y] | tex.rowMask[y + 1] : ~uint64_t{0};
+  const int64_t uEnd = int64_t{span.u} + int64_t{span.du} * (span.count - 1);
+  const int32_t uFirst = ClampFixed(span.u, -kFixedOne, rp.maxU);
+  const int32_t uLast = ClampFixed(uEnd, -kFixedOne, rp.maxU);
+  rp.lo = std::min(uFirst, uLast) >> 16;
+  rp.hi = (std::max(uFirst, uLast) >> 16) + 1;
+  rp.isNarrowStep = span.du >= -kFixedOne && span.du <= kFixedOne;
+  // A pixel on a block edge reads both blocks.
+  rp.needed =
+      rp.isNarrowStep && rp.visible != ~uint64_t{0} ? rp.visible | rp.visible << 1 | rp.visible >> 1 : ~uint64_t{0};
+  return rp;
+}
+
+// Room for the scratch row of columns texels and `slack` more for the vector
+// accesses past its end; kept from span to span, so growing is rare.
+inline uint32_t* ScratchRow(int columns, int slack) {
+  static thread_local std::vector<uint32_t> scratch;
+  const std::size_t size = static_cast<std::size_t>(columns) + static_cast<std::size_t>(slack);
+  if (scratch.size() < size) {
+    scratch.resize(size);
+  }
+  return scratch.data();
+}
+
+// Whether pixels reading texel columns first .. last show nothing: every block
+// they touch is clear.
+inline __attribute__((always_inline)) bool IsClearRun(const RowPairSetUp& rp, int first, int last, int width) {
+  return rp.isNarrowStep ? !IsEitherEndMarked(rp.visible, first, last, width)
+                         : (BlockBits(first, last, width) & rp.visible) == 0;
+}
+
 } // namespace
 #endif
 
@@ -137,11 +209,8 @@ GX_AVX2 inline __m256i WeightPair(uint32_t f) {
   return _mm256_set1_epi16(static_cast<short>((kWeightOne - f) | f << 8));
 }
 
-struct Shader {
+struct Shader : ShaderFlags {
   __m256i colourLo, colourHi; // vertex colour on 16-bit lanes
-  bool isWhiteOpaque = false;
-  bool isSolid = false; // every pixel comes out opaque and replaces the frame
-  BlendKind blend = BlendKind::Normal;
 };
 
 // Texel times vertex colour, then blended into the eight pixels at dst (the
@@ -205,12 +274,10 @@ GX_AVX2_INLINE void ShadeAndStore(const Shader& sh, __m256i src, uint32_t* dst, 
 // The per-span constants of ShadeAndStore.
 GX_AVX2 Shader MakeShader(const Texture& tex, const Span& span) {
   Shader sh;
+  static_cast<ShaderFlags&>(sh) = MakeShaderFlags(tex, span);
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(span.colour));
   sh.colourLo = _mm256_unpacklo_epi8(colour, _mm256_setzero_si256());
   sh.colourHi = _mm256_unpackhi_epi8(colour, _mm256_setzero_si256());
-  sh.isWhiteOpaque = span.colour == 0xFFFFFFFFu;
-  sh.isSolid = sh.isWhiteOpaque && tex.isOpaque && span.blend != BlendKind::Add;
-  sh.blend = span.blend;
   return sh;
 }
 
@@ -224,55 +291,32 @@ GX_AVX2 inline __m256i LaneCoords(int32_t start, int32_t step, int i, int valid)
 
 // The span with a constant texture row pair, bilinear.
 GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
-  const int32_t maxU = (tex.width - 1) * kFixedOne;
-  const int32_t maxV = (tex.height - 1) * kFixedOne;
-  const int32_t v = ClampFixed(span.v, -kFixedOne, maxV);
-  const int y = v >> 16;
-  const uint32_t fv = WeightOf(v);
-  const uint32_t* row0 = tex.origin + static_cast<std::ptrdiff_t>(y) * tex.pitch;
-  const uint32_t* row1 = row0 + tex.pitch;
-
-  const bool isSkipping = tex.rowMask && span.blend != BlendKind::Replace;
-  const uint64_t visible = isSkipping ? tex.rowMask[y] | tex.rowMask[y + 1] : ~uint64_t{0};
-  if (visible == 0) {
+  const RowPairSetUp rp = SetUpRowPair(tex, span);
+  if (rp.visible == 0) {
     return;
   }
-  const int64_t uEnd = int64_t{span.u} + int64_t{span.du} * (span.count - 1);
-  const int32_t uFirst = ClampFixed(span.u, -kFixedOne, maxU);
-  const int32_t uLast = ClampFixed(uEnd, -kFixedOne, maxU);
-  const int lo = std::min(uFirst, uLast) >> 16;       // >= -1
-  const int hi = (std::max(uFirst, uLast) >> 16) + 1; // <= width
-  const bool isNarrowStep = span.du >= -kFixedOne && span.du <= kFixedOne;
-
+  const int lo = rp.lo;
   // The scratch row: texels lo .. hi blended vertically, with slack for the
   // eight-wide reads past its end.
-  static thread_local std::vector<uint32_t> scratch;
-  const int columns = hi - lo + 1;
-  if (scratch.size() < static_cast<std::size_t>(columns) + 16) {
-    scratch.resize(static_cast<std::size_t>(columns) + 16);
-  }
-  const uint32_t* blended = scratch.data();
-  // Blocks next to a visible one are blended too: a pixel on a block edge reads both.
-  const uint64_t needed =
-      isNarrowStep && visible != ~uint64_t{0} ? visible | visible << 1 | visible >> 1 : ~uint64_t{0};
-  const __m256i weight = WeightPair(fv);
-  if (fv == 0) {
-    blended = row0 + lo; // on a texel row: the vertical blend is the row itself
-  }
-  for (int c = 0; fv != 0 && c < columns; c += 8) {
+  const int columns = rp.hi - lo + 1;
+  uint32_t* scratch = ScratchRow(columns, 16);
+  // On a texel row the vertical blend is the row itself.
+  const uint32_t* blended = rp.fv == 0 ? rp.row0 + lo : scratch;
+  const __m256i weight = WeightPair(rp.fv);
+  for (int c = 0; rp.fv != 0 && c < columns; c += 8) {
     const int texel = lo + c;
-    if (needed != ~uint64_t{0} && !IsEitherEndMarked(needed, texel, texel + 7, tex.width)) {
+    if (rp.needed != ~uint64_t{0} && !IsEitherEndMarked(rp.needed, texel, texel + 7, tex.width)) {
       continue;
     }
     // Reads up to 7 texels past hi: still inside the padded rows or the next row.
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + texel));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + texel));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch.data() + c), LerpPixelsUniform(a, b, weight));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rp.row0 + texel));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rp.row1 + texel));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + c), LerpPixelsUniform(a, b, weight));
   }
 
   const Shader sh = MakeShader(tex, span);
   const __m256i minU = _mm256_set1_epi32(-kFixedOne);
-  const __m256i maxUv = _mm256_set1_epi32(maxU);
+  const __m256i maxUv = _mm256_set1_epi32(rp.maxU);
   const __m256i fracMask = _mm256_set1_epi32(kWeightOne - 1);
   __m256i uRun = LaneCoords(span.u, span.du, 0, 8);
   const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(span.du) * 8u));
@@ -286,15 +330,13 @@ GX_AVX2 void DrawRowBilinear(const Texture& tex, const Span& span) {
     const int columnB = _mm256_extract_epi32(column, 7);
     const int first = std::min(columnA, columnB);
     const int last = std::max(columnA, columnB) + 1;
-    const bool isClear = isNarrowStep ? !IsEitherEndMarked(visible, first, last, tex.width)
-                                      : (BlockBits(first, last, tex.width) & visible) == 0;
-    if (isSkipping && isClear) {
+    if (rp.isSkipping && IsClearRun(rp, first, last, tex.width)) {
       continue;
     }
     const __m256i index = _mm256_sub_epi32(column, _mm256_set1_epi32(lo));
     const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u, 16 - kWeightBits), fracMask);
     __m256i left, right;
-    if (isNarrowStep) {
+    if (rp.isNarrowStep) {
       const int base = first - lo;
       const __m256i perm = _mm256_sub_epi32(index, _mm256_set1_epi32(base));
       left = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blended + base)), perm);
@@ -423,21 +465,16 @@ inline v128_t LerpPixels(v128_t a, v128_t b, v128_t weight) {
   return wasm_u8x16_narrow_i16x8(lo, hi);
 }
 
-struct Shader {
+struct Shader : ShaderFlags {
   v128_t colourLo, colourHi; // vertex colour on 16-bit lanes
-  bool isWhiteOpaque = false;
-  bool isSolid = false; // every pixel comes out opaque and replaces the frame
-  BlendKind blend = BlendKind::Normal;
 };
 
 Shader MakeShader(const Texture& tex, const Span& span) {
   Shader sh;
+  static_cast<ShaderFlags&>(sh) = MakeShaderFlags(tex, span);
   const v128_t colour = wasm_i32x4_splat(static_cast<int32_t>(span.colour));
   sh.colourLo = wasm_u16x8_extend_low_u8x16(colour);
   sh.colourHi = wasm_u16x8_extend_high_u8x16(colour);
-  sh.isWhiteOpaque = span.colour == 0xFFFFFFFFu;
-  sh.isSolid = sh.isWhiteOpaque && tex.isOpaque && span.blend != BlendKind::Add;
-  sh.blend = span.blend;
   return sh;
 }
 
@@ -511,54 +548,31 @@ inline v128_t LaneCoords(int32_t start, int32_t step, int i, int valid) {
 // The span with a constant texture row pair, bilinear: the two rows blended
 // vertically once into a scratch row, then the pixels' horizontal blends.
 void DrawRowBilinear(const Texture& tex, const Span& span) {
-  const int32_t maxU = (tex.width - 1) * kFixedOne;
-  const int32_t maxV = (tex.height - 1) * kFixedOne;
-  const int32_t v = ClampFixed(span.v, -kFixedOne, maxV);
-  const int y = v >> 16;
-  const uint32_t fv = WeightOf(v);
-  const uint32_t* row0 = tex.origin + static_cast<std::ptrdiff_t>(y) * tex.pitch;
-  const uint32_t* row1 = row0 + tex.pitch;
-
-  const bool isSkipping = tex.rowMask && span.blend != BlendKind::Replace;
-  const uint64_t visible = isSkipping ? tex.rowMask[y] | tex.rowMask[y + 1] : ~uint64_t{0};
-  if (visible == 0) {
+  const RowPairSetUp rp = SetUpRowPair(tex, span);
+  if (rp.visible == 0) {
     return;
   }
-  const int64_t uEnd = int64_t{span.u} + int64_t{span.du} * (span.count - 1);
-  const int32_t uFirst = ClampFixed(span.u, -kFixedOne, maxU);
-  const int32_t uLast = ClampFixed(uEnd, -kFixedOne, maxU);
-  const int lo = std::min(uFirst, uLast) >> 16;       // >= -1
-  const int hi = (std::max(uFirst, uLast) >> 16) + 1; // <= width
-  const bool isNarrowStep = span.du >= -kFixedOne && span.du <= kFixedOne;
-
+  const int lo = rp.lo;
   // The scratch row: texels lo .. hi blended vertically, with slack for the
   // four-wide writes past its end.
-  static std::vector<uint32_t> scratch;
-  const int columns = hi - lo + 1;
-  if (scratch.size() < static_cast<std::size_t>(columns) + 8) {
-    scratch.resize(static_cast<std::size_t>(columns) + 8);
-  }
-  const uint32_t* blended = scratch.data();
-  // Blocks next to a visible one are blended too: a pixel on a block edge reads both.
-  const uint64_t needed =
-      isNarrowStep && visible != ~uint64_t{0} ? visible | visible << 1 | visible >> 1 : ~uint64_t{0};
-  if (fv == 0) {
-    blended = row0 + lo; // on a texel row: the vertical blend is the row itself
-  }
-  for (int c = 0; fv != 0 && c < columns; c += 4) {
+  const int columns = rp.hi - lo + 1;
+  uint32_t* scratch = ScratchRow(columns, 8);
+  // On a texel row the vertical blend is the row itself.
+  const uint32_t* blended = rp.fv == 0 ? rp.row0 + lo : scratch;
+  for (int c = 0; rp.fv != 0 && c < columns; c += 4) {
     const int texel = lo + c;
-    if (needed != ~uint64_t{0} && !IsEitherEndMarked(needed, texel, texel + 3, tex.width)) {
+    if (rp.needed != ~uint64_t{0} && !IsEitherEndMarked(rp.needed, texel, texel + 3, tex.width)) {
       continue;
     }
     // Reads up to 3 texels past hi: still inside the padded rows or the next row.
-    const v128_t a = wasm_v128_load(row0 + texel);
-    const v128_t b = wasm_v128_load(row1 + texel);
-    wasm_v128_store(scratch.data() + c, LerpPixelsUniform(a, b, fv));
+    const v128_t a = wasm_v128_load(rp.row0 + texel);
+    const v128_t b = wasm_v128_load(rp.row1 + texel);
+    wasm_v128_store(scratch + c, LerpPixelsUniform(a, b, rp.fv));
   }
 
   const Shader sh = MakeShader(tex, span);
   const v128_t minU = wasm_i32x4_splat(-kFixedOne);
-  const v128_t maxUv = wasm_i32x4_splat(maxU);
+  const v128_t maxUv = wasm_i32x4_splat(rp.maxU);
   const v128_t fracMask = wasm_i32x4_splat(kWeightOne - 1);
   for (int i = 0; i < span.count; i += 4) {
     const int valid = std::min(4, span.count - i);
@@ -569,13 +583,11 @@ void DrawRowBilinear(const Texture& tex, const Span& span) {
     const int column3 = wasm_i32x4_extract_lane(column, 3);
     const int first = std::min(column0, column3);
     const int last = std::max(column0, column3) + 1;
-    const bool isClear = isNarrowStep ? !IsEitherEndMarked(visible, first, last, tex.width)
-                                      : (BlockBits(first, last, tex.width) & visible) == 0;
-    if (isSkipping && isClear) {
+    if (rp.isSkipping && IsClearRun(rp, first, last, tex.width)) {
       continue;
     }
     v128_t left, right;
-    if (isNarrowStep) {
+    if (rp.isNarrowStep) {
       // The four pixels read at most five neighbouring texels: two loads, picked apart.
       const int base = first - lo;
       const v128_t perm = wasm_i32x4_sub(column, wasm_i32x4_splat(first)); // 0 .. 3
