@@ -36,8 +36,10 @@ void WindowShots::Save(const Picture& picture, uint64_t frame, Notice& notice) {
   if (!error) {
     name = whole.lexically_normal();
   }
+  // A saver of its own each time: a player's screenshots keep no list that grows with every press.
+  ShotSaver saver;
   std::string path, why;
-  if (saver_.Save(name.string(), picture, path, why)) {
+  if (saver.Save(name.string(), picture, path, why)) {
     // The frame number lets a recording of this session be replayed to the same picture.
     std::fprintf(stderr, "plinkhaven: screenshot of frame %llu saved as %s\n", static_cast<unsigned long long>(frame),
                  path.c_str());

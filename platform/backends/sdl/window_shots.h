@@ -22,7 +22,6 @@ public:
 
 private:
   std::string folder_;
-  ShotSaver saver_;
 };
 
 // The file's name for a screenshot taken now: plinkhaven-YYYYMMDD-HHMMSS-mmm.png.
