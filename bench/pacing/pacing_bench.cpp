@@ -2,7 +2,7 @@
 // picture, so the game's own work does not count) and reports the rate, which
 // should be the console's 59.94 frames a second whatever the display does.
 // Needs a display (run under Xvfb on a machine without one).
-#include "entry/entry.h"
+#include "backends/window.h"
 #include "host/backend.h"
 
 #include <chrono>
@@ -13,7 +13,12 @@ int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
   host::HostOptions options;
   options.scale = 1;
-  auto backend = host::CreateWindowBackend(options);
+  host::OpenedWindow window = host::CreateWindowBackend(options);
+  if (window.backend == nullptr) {
+    std::fprintf(stderr, "pacing_bench: %s\n", window.error.c_str());
+    return 2;
+  }
+  const auto& backend = window.backend;
   std::vector<uint8_t> picture(static_cast<size_t>(host::kScreenWidth) * host::kScreenHeight * 4, 90);
   // One frame to settle the window, then the measured run.
   backend->PollInput(0);

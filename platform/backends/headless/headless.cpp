@@ -1,18 +1,11 @@
 // The headless backend: input from a script and/or a per-frame callback,
 // pictures kept in memory and saved on the script's `shot` lines, rumble
-// changes logged, no pacing. Depends on host/backend.h, input/script.h and the PNG
-// writer; shots use the host's file system, never the card.
+// changes logged, no pacing. Depends on host/backend.h, input/script.h and
+// host/screenshot.h.
 #include "backends/headless/headless.h"
 
 #include "host/backend.h"
-#include "host/png.h"
 #include "host/remotes.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace host {
 
@@ -39,7 +32,7 @@ void HeadlessBackend::OnPresent(PictureSink sink) {
 }
 
 void HeadlessBackend::SetScreenshotDir(std::string dir) {
-  screenshotDir_ = std::move(dir);
+  shots_.SetFolder(std::move(dir));
 }
 
 void HeadlessBackend::KeepAllPictures(bool shouldKeep) {
@@ -72,23 +65,7 @@ void HeadlessBackend::Present(const uint8_t* rgba, int width, int height, uint64
   if (pictureSink_) {
     pictureSink_(frame, last_);
   }
-  for (const std::string& name : player_.TakeShots(frame)) {
-    std::filesystem::path path(name);
-    if (path.is_relative() && !screenshotDir_.empty()) {
-      path = std::filesystem::path(screenshotDir_) / path;
-    }
-    std::error_code ignored;
-    if (path.has_parent_path()) {
-      std::filesystem::create_directories(path.parent_path(), ignored);
-    }
-    if (std::string why; WritePng(path.string(), last_, false, &why)) {
-      shotsSaved_.push_back(path.string());
-    } else {
-      // A lost screenshot must not stop the game; say so once and go on.
-      std::fprintf(stderr, "plinkhaven: could not write the screenshot %s (%s)\n", path.string().c_str(), why.c_str());
-      shotsFailed_.push_back(path.string());
-    }
-  }
+  shots_.SaveShots(player_.TakeShots(frame), last_);
 }
 
 void HeadlessBackend::Rumble(int chan, bool isOn) {

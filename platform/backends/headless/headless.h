@@ -14,6 +14,7 @@
 
 #include "host/backend.h"
 #include "host/remotes.h"
+#include "host/screenshot.h"
 #include "input/script.h"
 
 #include <cstdint>
@@ -61,8 +62,8 @@ public:
   uint64_t PicturesPresented() const { return presented_; }
   const std::vector<RumbleChange>& RumbleLog() const { return rumbleLog_; }
   // Paths of the shots saved so far, and of those that could not be written.
-  const std::vector<std::string>& ShotsSaved() const { return shotsSaved_; }
-  const std::vector<std::string>& ShotsFailed() const { return shotsFailed_; }
+  const std::vector<std::string>& ShotsSaved() const { return shots_.Saved(); }
+  const std::vector<std::string>& ShotsFailed() const { return shots_.Failed(); }
 
   void PollInput(uint64_t frame) override;
   void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override;
@@ -72,7 +73,7 @@ private:
   ScriptPlayer player_;
   FrameInput frameInput_;
   PictureSink pictureSink_;
-  std::string screenshotDir_;
+  ShotSaver shots_;
   bool shouldKeepAll_ = false;
   bool hasPolled_ = false;
   uint64_t lastPolledFrame_ = 0;
@@ -80,8 +81,6 @@ private:
   std::vector<Picture> all_;
   uint64_t presented_ = 0;
   std::vector<RumbleChange> rumbleLog_;
-  std::vector<std::string> shotsSaved_;
-  std::vector<std::string> shotsFailed_;
 };
 
 } // namespace host

@@ -1,76 +1,10 @@
 #include "notice.h"
 
-#include <font_ttf.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
-#include <cstdio>
-#include <vector>
 
 namespace host {
 
-// The font, loaded from the copy built into the program; no font, no notice
-// (the screenshot's path is still on stderr).
-struct Notice::Font {
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-
-  Font() {
-    if (FT_Init_FreeType(&library) != 0) {
-      library = nullptr;
-      return;
-    }
-    if (FT_New_Memory_Face(library, font_ttf, static_cast<FT_Long>(font_ttf_size), 0, &face) != 0) {
-      face = nullptr;
-    }
-  }
-  ~Font() {
-    if (face != nullptr) {
-      FT_Done_Face(face);
-    }
-    if (library != nullptr) {
-      FT_Done_FreeType(library);
-    }
-  }
-
-  // The characters of UTF-8 `text`; a broken sequence, or one the font has no
-  // glyph for, shows as '?'.
-  std::vector<FT_UInt> Glyphs(const std::string& text) const {
-    std::vector<FT_UInt> glyphs;
-    const FT_UInt unknown = FT_Get_Char_Index(face, '?');
-    for (size_t i = 0; i < text.size();) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      const int length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
-      FT_ULong code = 0;
-      bool isValid = length > 0 && i + length <= text.size();
-      if (isValid) {
-        code = length == 1 ? byte : byte & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-          const auto next = static_cast<unsigned char>(text[i + k]);
-          isValid = isValid && (next >> 6) == 2;
-          code = (code << 6) | (next & 0x3F);
-        }
-      }
-      i += isValid ? length : 1;
-      const FT_UInt glyph = isValid ? FT_Get_Char_Index(face, code) : 0;
-      glyphs.push_back(glyph != 0 ? glyph : unknown);
-    }
-    return glyphs;
-  }
-
-  int Width(const std::string& text) const {
-    int width = 0;
-    for (FT_UInt glyph : Glyphs(text)) {
-      if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) {
-        width += static_cast<int>(face->glyph->advance.x >> 6);
-      }
-    }
-    return width;
-  }
-};
-
-Notice::Notice(SDL_Renderer* renderer) : renderer_(renderer), font_(std::make_unique<Font>()) {}
+Notice::Notice(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 Notice::~Notice() {
   if (texture_ != nullptr) {
@@ -116,6 +50,7 @@ std::string FitPath(const std::string& lead, const std::string& path,
   return lead + "..." + name;
 }
 
+// No font, no notice (the screenshot's path is still on stderr).
 void Notice::Render(int pixelHeight, int maxWidth) {
   if (texture_ != nullptr) {
     SDL_DestroyTexture(texture_);
@@ -123,48 +58,15 @@ void Notice::Render(int pixelHeight, int maxWidth) {
   }
   renderedHeight_ = pixelHeight;
   renderedMaxWidth_ = maxWidth;
-  FT_Face face = font_->face;
-  if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) {
+  if (!font_.SetPixelHeight(pixelHeight)) {
     return;
   }
   const std::string text =
-      FitPath(lead_, path_, [&](const std::string& candidate) { return font_->Width(candidate) <= maxWidth; });
-  const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
-  const int height = ascender - static_cast<int>(face->size->metrics.descender >> 6);
-  const int width = std::max(1, font_->Width(text));
-  // White with the glyphs' coverage as alpha; the colour is set when drawing.
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 0);
-  for (size_t i = 0; i < rgba.size(); i += 4) {
-    rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
-  }
-  int penX = 0;
-  for (FT_UInt glyph : font_->Glyphs(text)) {
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0) {
-      continue;
-    }
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    const int left = penX + face->glyph->bitmap_left;
-    const int top = ascender - face->glyph->bitmap_top;
-    for (unsigned row = 0; row < bitmap.rows; ++row) {
-      for (unsigned column = 0; column < bitmap.width; ++column) {
-        const int x = left + static_cast<int>(column), y = top + static_cast<int>(row);
-        if (x < 0 || y < 0 || x >= width || y >= height) {
-          continue;
-        }
-        uint8_t& alpha = rgba[(static_cast<size_t>(y) * width + x) * 4 + 3];
-        alpha = std::max(alpha, bitmap.buffer[row * bitmap.pitch + column]);
-      }
-    }
-    penX += static_cast<int>(face->glyph->advance.x >> 6);
-  }
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
-  if (texture_ == nullptr) {
-    return;
-  }
-  SDL_UpdateTexture(texture_, nullptr, rgba.data(), width * 4);
-  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-  textureW_ = width;
-  textureH_ = height;
+      FitPath(lead_, path_, [&](const std::string& candidate) { return font_.Width(candidate) <= maxWidth; });
+  const window::TextTexture made = font_.Render(renderer_, text);
+  texture_ = made.texture;
+  textureW_ = made.w;
+  textureH_ = made.h;
 }
 
 void Notice::Draw(const SDL_Rect& picture, uint64_t nowMs) {

@@ -4,6 +4,8 @@
 // screenshot holds it.
 #pragma once
 
+#include "game_font.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdint>
@@ -32,11 +34,10 @@ public:
   void Draw(const SDL_Rect& picture, uint64_t nowMs);
 
 private:
-  struct Font;
   void Render(int pixelHeight, int maxWidth);
 
   SDL_Renderer* renderer_;
-  std::unique_ptr<Font> font_;
+  window::GameFont font_;
   std::string lead_, path_;
   uint64_t shownAt_ = 0;
   bool isShowing_ = false;

@@ -11,10 +11,11 @@
 #include "picture_changes.h"
 #include "web_input.h"
 
-#include "entry/entry.h"
+#include "backends/window.h"
 #include "host/backend.h"
 #include "host/card.h"
 #include "host/mixer.h"
+#include "host/pacing.h"
 #include "host/session.h"
 #include "host/voice.h"
 
@@ -82,9 +83,6 @@ EM_JS(void, web_audio_play, (const int16_t* samples, int count, int rate), {
 
 namespace host {
 namespace {
-
-// The console's field rate: 60000 / 1001 frames a second.
-constexpr double kFramePeriodMs = 1001.0 / 60.0;
 
 class WebBackend;
 WebBackend* theBackend = nullptr;
@@ -155,7 +153,7 @@ private:
   web::PictureChanges pictureChanges_;
   WebVoiceOutput voices_;
   bool hasPad_ = false;
-  double nextRetrace_ = 0.0;
+  FramePacer pacer_;
   double frameStarted_ = 0.0;   // when the game got its turn back after the last retrace
   double presentStarted_ = 0.0; // when it handed in the frame's picture
   uint64_t cardChangesSynced_ = 0;
@@ -205,16 +203,10 @@ void WebBackend::WaitRetrace() {
     mutedShown_ = muted;
     web_mute_shown(muted);
   }
-  const double now = emscripten_get_now();
-  if (nextRetrace_ == 0.0 || now > nextRetrace_ + 4 * kFramePeriodMs) {
-    // The first frame, or far behind (a stall): start pacing afresh instead of racing.
-    nextRetrace_ = now;
-  }
-  nextRetrace_ += kFramePeriodMs;
   // Always hand the browser a turn, so that the picture shows and events come in.
-  if (web_wait(std::max(0.0, nextRetrace_ - now)) != 0) {
+  if (web_wait(pacer_.NextWait(emscripten_get_now())) != 0) {
     // Paused while hidden: no frame counts while the player is away.
-    nextRetrace_ = emscripten_get_now();
+    pacer_.Restart(emscripten_get_now());
   }
   frameStarted_ = emscripten_get_now();
 }
@@ -227,17 +219,17 @@ void WebBackend::Rumble(int chan, bool isOn) {
 
 } // namespace
 
-std::unique_ptr<Backend> CreateWindowBackend(const HostOptions& options) {
-  // The page packs the shipped pictures at /shipped; there is no program file to look beside.
-  SetShippedDataFolder("/shipped");
+OpenedWindow CreateWindowBackend(const HostOptions& options) {
+  // The page's own ways with the card and with leaving: the card is shared
+  // with the site's other tabs, and leaving ends the game in the page.
   SetCardSharing({[] { web_card_claim(); }, [] { web_card_release(); }});
-  // Leaving ends the game in the page; a restart loads the page anew.
+  // A restart loads the page anew.
   SetLeaveHook([](Leave what) {
     std::fflush(nullptr);
     web_leave(what == Leave::Restart ? 1 : 0);
     std::exit(0);
   });
-  return std::make_unique<WebBackend>(options);
+  return {std::make_unique<WebBackend>(options), {}};
 }
 
 } // namespace host

@@ -6,7 +6,7 @@
 // both when a test switches the remote's motor and when the game itself does
 // (a target mode and the home menu played on the pad).
 #include "backends/sdl/window_map.h"
-#include "entry/entry.h"
+#include "backends/window.h"
 #include "game_fixture.h"
 #include "hbmenuhead.h"
 #include "host/backend.h"
@@ -52,7 +52,9 @@ protected:
     host::HostOptions options;
     options.scale = 1;
     options.attachment = attachment_;
-    backend_ = host::CreateWindowBackend(options);
+    host::OpenedWindow window = host::CreateWindowBackend(options);
+    ASSERT_NE(window.backend, nullptr) << window.error;
+    backend_ = std::move(window.backend);
     host::SetBackend(backend_.get());
     WPAD_Init();
     Scan();

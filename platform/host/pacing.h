@@ -1,0 +1,37 @@
+// Frame pacing to the console's field rate, shared by the backends that show
+// the game to a person (the window and the page). It only says how long to
+// wait; each backend waits its own way (a sleep, or a turn of the browser).
+#pragma once
+
+namespace host {
+
+// The console's field rate: 60000 / 1001 frames a second.
+constexpr double kFramePeriodMs = 1001.0 / 60.0;
+
+class FramePacer {
+public:
+  // Milliseconds from `nowMs` until the next retrace is due (0: due already).
+  double NextWait(double nowMs) {
+    if (!isStarted_) {
+      Restart(nowMs);
+    }
+    nextMs_ += kFramePeriodMs;
+    if (nowMs > nextMs_ + 4 * kFramePeriodMs) {
+      // Far behind (a stall, a debugger): start pacing afresh instead of racing.
+      nextMs_ = nowMs;
+      return 0.0;
+    }
+    return nextMs_ > nowMs ? nextMs_ - nowMs : 0.0;
+  }
+  // After a pause: no frame counts while the player was away.
+  void Restart(double nowMs) {
+    nextMs_ = nowMs;
+    isStarted_ = true;
+  }
+
+private:
+  double nextMs_ = 0.0;
+  bool isStarted_ = false;
+};
+
+} // namespace host
