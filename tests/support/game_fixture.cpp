@@ -4,6 +4,7 @@
 #include "host/card.h"
 #include "host/png.h"
 #include "host/remotes.h"
+#include "solid_picture.h"
 
 #include <fat.h>
 #include <wiiuse/wpad.h>
@@ -17,16 +18,7 @@ namespace gametest {
 namespace {
 
 void WriteSolid(const std::string& path, int w, int h, Rgb c) {
-  host::Picture p;
-  p.width = w;
-  p.height = h;
-  p.rgba.assign(static_cast<size_t>(w) * h * 4, 255);
-  for (size_t i = 0; i < p.rgba.size(); i += 4) {
-    p.rgba[i] = static_cast<uint8_t>(c.r);
-    p.rgba[i + 1] = static_cast<uint8_t>(c.g);
-    p.rgba[i + 2] = static_cast<uint8_t>(c.b);
-  }
-  ASSERT_TRUE(host::WritePng(path, p, true)) << path;
+  ::WriteSolid(path, w, h, static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "host/card.h"
 #include "host/png.h"
 #include "host/remotes.h"
+#include "solid_picture.h"
 
 #include <fat.h>
 #include <wiiuse/wpad.h>
@@ -20,18 +21,7 @@ struct Rgb {
 };
 
 void WriteSolid(const std::string& path, int w, int h, Rgb c) {
-  host::Picture p;
-  p.width = w;
-  p.height = h;
-  p.rgba.assign(static_cast<size_t>(w) * h * 4, 255);
-  for (size_t i = 0; i < p.rgba.size(); i += 4) {
-    p.rgba[i] = c.r;
-    p.rgba[i + 1] = c.g;
-    p.rgba[i + 2] = c.b;
-  }
-  if (!host::WritePng(path, p, true)) {
-    ADD_FAILURE() << "cannot write " << path;
-  }
+  ::WriteSolid(path, w, h, c.r, c.g, c.b);
 }
 
 wsp::Image* LoadFromCard(const std::string& name) {
