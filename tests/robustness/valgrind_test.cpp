@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 TEST(Valgrind, ShortSessionRunsClean) {
   if (std::system("command -v valgrind >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "valgrind is not installed (scripts/test installs it)";
+    GTEST_FAIL() << "valgrind is not installed (scripts/test installs it)";
   }
   const fs::path dir = fs::temp_directory_path() / ("plinkhaven-valgrind-" + std::to_string(getpid()));
   fs::create_directories(dir / "sd" / "apps" / "Plinkhaven" / "data");

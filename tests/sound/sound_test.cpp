@@ -198,7 +198,7 @@ TEST(SoundMixing, LevelsOutsideTheRangeAreHeldInIt) {
 // without the other cannot go unnoticed.
 TEST(SoundFiles, AreExactlyWhatTheGeneratorMakes) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "python3 is not installed";
+    GTEST_FAIL() << "python3 is not installed";
   }
   const fs::path out = fs::temp_directory_path() / ("plinkhaven-sounds-" + std::to_string(getpid()));
   fs::create_directories(out);

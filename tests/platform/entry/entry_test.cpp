@@ -242,7 +242,7 @@ TEST_F(EntryRun, WithoutTheWindowBackendItSaysHowToRunHeadless) {
 #else
 TEST_F(EntryRun, AScriptAlsoPlaysInAWindow) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "needs xvfb-run for a display";
+    GTEST_FAIL() << "needs xvfb-run for a display";
   }
   const std::string script = Write("demo.txt", "0 point 70 80\n3 tap B\n5 shot window.png\n6 tap PLUS\n");
   // The display's system libraries (D-Bus under SDL) keep memory to the end: not

@@ -118,7 +118,7 @@ TEST_F(VoiceTest, ALogThatCannotBeOpenedIsAnErrorAndNeverBlocks) {
 
 TEST_F(VoiceTest, ALogThatFailsToWriteIsReportedOnceAndTheSoundsPlayOn) {
   if (!fs::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full";
+    GTEST_FAIL() << "no /dev/full";
   }
   std::string error;
   ASSERT_TRUE(host::OpenSoundLog("/dev/full", error)) << error;

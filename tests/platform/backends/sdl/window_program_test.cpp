@@ -278,7 +278,7 @@ protected:
     IgnoreDisplayLibraryLeaks();
     for (const char* tool : {"Xvfb", "xdotool", "xwd", "xprop", "xwininfo", "openbox"}) {
       if (!HasTool(tool)) {
-        GTEST_SKIP() << tool << " is not installed (scripts/test installs it)";
+        GTEST_FAIL() << tool << " is not installed (scripts/test installs it)";
       }
     }
     dir_ = fs::temp_directory_path() / ("plinkhaven-window-" + std::to_string(getpid()));
@@ -552,7 +552,7 @@ TEST_F(WindowProgramTest, MouseStepsARowStartsAGameAndPlusLeavesIt) {
 // (from a desktop's menu, that is the home folder).
 TEST_F(WindowProgramTest, TheWindowHasTheIconAndF12SavesInThePicturesFolder) {
   if (!HasTool("xprop")) {
-    GTEST_SKIP() << "xprop is not installed (scripts/test installs it)";
+    GTEST_FAIL() << "xprop is not installed (scripts/test installs it)";
   }
   // The desktop's folders come from XDG_CONFIG_HOME; HOME stays as it is for the
   // display's own programs.

@@ -78,7 +78,7 @@ protected:
   void SetUp() override {
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) {
-      GTEST_SKIP() << "Xvfb is not installed (scripts/test installs it)";
+      GTEST_FAIL() << "Xvfb is not installed (scripts/test installs it)";
     }
     dir_ = fs::temp_directory_path() / ("plinkhaven-window-sound-" + std::to_string(getpid()));
     fs::create_directories(dir_ / "sd");

@@ -71,7 +71,7 @@ TEST_P(ScoresFaultTest, GamesGoOnAndNoFileIsLeftShort) {
   case Card::ReadOnlyFolder:
     if (geteuid() == 0) {
       if (std::system("command -v setpriv >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "needs setpriv to run the game as an unprivileged user";
+        GTEST_FAIL() << "needs setpriv to run the game as an unprivileged user";
       }
       runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
