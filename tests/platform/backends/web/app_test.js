@@ -315,10 +315,10 @@ test('a page still loading when a new build takes over starts no program until i
       await waitOffline(first, siteFiles(dir).version);
       await first.close();
 
-      // The next page's WebAssembly waits (once per tab) until build two has
+      // The next page's two downloads wait (once per tab) until build two has
       // taken over, so that the page is still loading then; once the page has
-      // read all of it, it says how far it went (in the console: the test
-      // cannot evaluate in a page whose navigation is held).
+      // read both, it says how far it went (in the console: the test cannot
+      // evaluate in a page whose navigation is held).
       const page = await context.newPage();
       page.on('pageerror', (error) => console.error('page error:', error.message));
       await page.addInitScript(() => {
@@ -326,16 +326,18 @@ test('a page still loading when a new build takes over starts no program until i
         sessionStorage.setItem('wasm-held', 'yes');
         let release;
         const released = new Promise((resolve) => { release = resolve; });
-        // After the page's own listener, registered later.
+        // Let go once the page's own listener (registered later) has asked for its reload.
         navigator.serviceWorker.addEventListener('controllerchange', () => setTimeout(release, 0));
         const sayHowFar = () => console.log('held page: ' + JSON.stringify({
           program: document.querySelector('script[src="plinkhaven.js"]') !== null,
           running: window.plinkhaven.running,
           frames: window.plinkhaven.framesShown,
         }));
+        const held = ['plinkhaven.wasm', 'plinkhaven.data'];
+        let unread = held.length;
         const fetchFromPage = window.fetch;
         window.fetch = async (input, init) => {
-          if (!String(input).endsWith('plinkhaven.wasm')) return fetchFromPage(input, init);
+          if (!held.some((name) => String(input).endsWith(name))) return fetchFromPage(input, init);
           await released;
           const response = await fetchFromPage(input, init);
           const bytes = new Uint8Array(await response.arrayBuffer());
@@ -348,8 +350,8 @@ test('a page still loading when a new build takes over starts no program until i
                 return;
               }
               controller.close();
-              // What the page does with the download runs before this.
-              setTimeout(sayHowFar, 0);
+              // What the page does with its downloads runs before this.
+              if (--unread === 0) setTimeout(sayHowFar, 0);
             },
           });
           return new Response(body, { status: response.status, headers: response.headers });
@@ -368,13 +370,17 @@ test('a page still loading when a new build takes over starts no program until i
       const isPage = (url) => url.pathname === '/';
       await page.route(isPage, (route) => { reload = route; });
 
-      // Its download ends while the reload is on its way: the program must not start.
+      // Its downloads end while the reload is on its way: the program must not start.
       const howFar = page.waitForEvent('console', { predicate: (m) => m.text().startsWith('held page: '), timeout: 60000 });
       rebuild(dir, 'build two');
       await checkForBuild(context, server.url);
       const meanwhile = JSON.parse((await howFar).text().slice('held page: '.length));
-      assert.ok(reload !== null, 'the page did not load again for the new build');
       assert.deepEqual(meanwhile, { program: false, running: false, frames: 0 });
+      const asked = Date.now() + 30000;
+      while (reload === null) {
+        assert.ok(Date.now() < asked, 'the page did not load again for the new build');
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
 
       // Once the page has come again, the new build plays.
       await page.unroute(isPage);
