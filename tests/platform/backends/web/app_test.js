@@ -258,17 +258,22 @@ test('a new build replaces the old cache whole, and a half-uploaded one is never
 
       // A new build on the server. The browser looks for it on its own (here
       // asked from a page of the site without the game, see checkForBuild);
-      // it takes over, the old cache goes.
+      // it takes over, the old cache goes, and the page already playing goes on
+      // (the same page: it keeps the build it loaded). Reloaded before the new
+      // build has taken over, the page would be loading while it does (another
+      // test) or, in Chromium, may keep the new worker waiting for as long as it
+      // plays.
       const newVersion = rebuild(dir, 'build two');
       assert.notEqual(newVersion, oldVersion);
+      await page.evaluate(() => { window.playedBefore = true; });
       await checkForBuild(context, server.url);
-      await page.reload();
-      await h.waitFrames(page, 5);
       await waitOffline(page, newVersion);
-      assert.match(await cachedText(page, 'plinkhaven.css'), /build two/);
-      // The page playing now is the new build too (it loaded again if it was still loading).
+      assert.deepEqual(await page.evaluate(() => [window.playedBefore, window.plinkhaven.running]), [true, true],
+        'the page playing was not left alone');
+      // Loaded again, the page plays the new build.
       await page.reload();
       await h.waitFrames(page, 5);
+      assert.match(await cachedText(page, 'plinkhaven.css'), /build two/);
       assert.match(await page.evaluate(() => fetch('plinkhaven.css').then((r) => r.text())), /build two/);
 
       // A third build whose service worker is on the server before the rest of
