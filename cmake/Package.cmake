@@ -90,7 +90,7 @@ install(FILES ${overrides} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/over
 
 # A stripped install (cpack's) also drops the compiler's notes, as Debian's own
 # packaging tools do: they tell a user nothing and differ from one build to the next.
-if(TARGET plinkhaven AND NOT EMSCRIPTEN)
+if(NOT EMSCRIPTEN)
   find_program(PLINKHAVEN_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)

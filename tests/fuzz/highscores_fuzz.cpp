@@ -18,10 +18,23 @@ extern "C" FILE* __real_fopen(const char* path, const char* mode);
 
 namespace {
 
+std::filesystem::path& CardFolder() {
+  static std::filesystem::path card;
+  return card;
+}
+
+// Nothing of a run stays behind in the temporary folder.
+void RemoveCard() {
+  std::error_code error;
+  std::filesystem::remove_all(CardFolder(), error);
+}
+
 std::string ScoresFile() {
   static const std::string path = [] {
     const auto card = std::filesystem::temp_directory_path() / ("plinkhaven-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(card / "apps" / "Plinkhaven" / "data");
+    CardFolder() = card;
+    std::atexit(RemoveCard);
     host::SetCardFolder(card.string());
     fatInitDefault();
     return (card / "apps" / "Plinkhaven" / "data" / "scores.highscores").string();
