@@ -355,9 +355,15 @@
       console.warn('plinkhaven: no offline copy:', error);
     });
   }
+  // The reload is only asked for: on a busy machine its page can take a second to
+  // come, and this one must not start meanwhile (the game would show, then vanish
+  // with what the player did, and its files may be of two builds).
+  let isReloadingForBuild = false;
   if (navigator.serviceWorker) {
     navigator.serviceWorker.addEventListener('controllerchange', () => {
-      if (hadWorker && !hasStarted) location.reload();
+      if (!hadWorker || hasStarted) return;
+      isReloadingForBuild = true;
+      location.reload();
     });
   }
 
@@ -954,6 +960,7 @@
     }
     showProgress(0, 1);
     Promise.all([download('plinkhaven.wasm'), download('plinkhaven.data')]).then(([wasm, data]) => {
+      if (isReloadingForBuild) return;
       Module.wasmBinary = wasm;
       Module.getPreloadedPackage = () => data;
       loadingText.textContent = 'Starting Plinkhaven…';
@@ -977,6 +984,7 @@
     },
     preRun: [setUpCard, fetchScript],
     onRuntimeInitialized: () => {
+      if (isReloadingForBuild) return;
       isRunning = true;
       hasStarted = true;
       setPaused('hidden', document.hidden);

@@ -1,8 +1,9 @@
 // The browser build as an installable app, in Debian's chromium, headless, with
 // the site served by scripts/web-serve.py as a host would: Chromium finds
 // nothing missing to install it, the site plays again with the network off,
-// a new build replaces the old one's cache whole, the download is compressed
-// and holds only what the game needs, and no control covers the picture at
+// a new build replaces the old one's cache whole (a page still loading then
+// starts nothing before it has loaded again), the download is compressed and
+// holds only what the game needs, and no control covers the picture at
 // any page size.
 //
 //   node --test tests/platform/backends/web/app_test.js    (PLINKHAVEN_WEB_SITE: the built site)
@@ -296,6 +297,96 @@ test('a new build replaces the old cache whole, and a half-uploaded one is never
       }, null, 'the third build\'s worker giving up');
       assert.deepEqual(await page.evaluate(() => caches.keys()), [`plinkhaven-${newVersion}`]);
       assert.match(await cachedText(page, 'plinkhaven.css'), /build two/);
+      await context.close();
+    });
+  } finally {
+    await server.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a page still loading when a new build takes over starts no program until it has loaded again', async () => {
+  const dir = copySite();
+  const server = await startServer(dir);
+  try {
+    await withChromium(async (browser) => {
+      const context = await browser.newContext();
+      const first = await openGame(context, server.url);
+      await waitOffline(first, siteFiles(dir).version);
+      await first.close();
+
+      // The next page's two downloads wait (once per tab) until build two has
+      // taken over, so that the page is still loading then; once the page has
+      // read both, it says how far it went (in the console: the test cannot
+      // evaluate in a page whose navigation is held).
+      const page = await context.newPage();
+      page.on('pageerror', (error) => console.error('page error:', error.message));
+      await page.addInitScript(() => {
+        if (sessionStorage.getItem('wasm-held')) return;
+        sessionStorage.setItem('wasm-held', 'yes');
+        let release;
+        const released = new Promise((resolve) => { release = resolve; });
+        // Let go once the page's own listener (registered later) has asked for its reload.
+        navigator.serviceWorker.addEventListener('controllerchange', () => setTimeout(release, 0));
+        const sayHowFar = () => console.log('held page: ' + JSON.stringify({
+          program: document.querySelector('script[src="plinkhaven.js"]') !== null,
+          running: window.plinkhaven.running,
+          frames: window.plinkhaven.framesShown,
+        }));
+        const held = ['plinkhaven.wasm', 'plinkhaven.data'];
+        let unread = held.length;
+        const fetchFromPage = window.fetch;
+        window.fetch = async (input, init) => {
+          if (!held.some((name) => String(input).endsWith(name))) return fetchFromPage(input, init);
+          await released;
+          const response = await fetchFromPage(input, init);
+          const bytes = new Uint8Array(await response.arrayBuffer());
+          let isSent = false;
+          const body = new ReadableStream({
+            pull(controller) {
+              if (!isSent) {
+                isSent = true;
+                controller.enqueue(bytes);
+                return;
+              }
+              controller.close();
+              // What the page does with its downloads runs before this.
+              if (--unread === 0) setTimeout(sayHowFar, 0);
+            },
+          });
+          return new Response(body, { status: response.status, headers: response.headers });
+        };
+      });
+      await page.goto(server.url);
+      assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true,
+        'the old build\'s worker does not control the page');
+
+      // The page's own reload goes to the network, where the test holds it: a
+      // reload that takes long to come, as on a busy machine.
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.setBypassServiceWorker', { bypass: true });
+      let reload = null;
+      const isPage = (url) => url.pathname === '/';
+      await page.route(isPage, (route) => { reload = route; });
+
+      // Its downloads end while the reload is on its way: the program must not start.
+      const howFar = page.waitForEvent('console', { predicate: (m) => m.text().startsWith('held page: '), timeout: 60000 });
+      rebuild(dir, 'build two');
+      await checkForBuild(context, server.url);
+      const meanwhile = JSON.parse((await howFar).text().slice('held page: '.length));
+      assert.deepEqual(meanwhile, { program: false, running: false, frames: 0 });
+      const asked = Date.now() + 30000;
+      while (reload === null) {
+        assert.ok(Date.now() < asked, 'the page did not load again for the new build');
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+
+      // Once the page has come again, the new build plays.
+      await page.unroute(isPage);
+      await reload.continue();
+      await h.waitFrames(page, 5);
+      assert.match(await page.evaluate(() => fetch('plinkhaven.css').then((r) => r.text())), /build two/);
       await context.close();
     });
   } finally {
