@@ -57,6 +57,7 @@ private:
   SDL_Texture* SharpSource(const window::Rect& picture);
   void SetIcon();
   void SetFullscreen(bool isOn);
+  void SaveWantedShot();
   void OpenVoices();
   void ShowSoundState();
   double NowMs() const { return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 / counterFrequency_; }
@@ -77,7 +78,8 @@ private:
   Picture picture_{std::vector<uint8_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4, 0), kScreenWidth,
                    kScreenHeight};
   bool hasPicture_ = false;
-  uint64_t shownFrame_ = 0; // number of the picture on screen
+  bool isShotWanted_ = false; // F12 pressed before the game's first picture
+  uint64_t shownFrame_ = 0;   // number of the picture on screen
   FramePacer pacer_;
   uint64_t counterFrequency_ = 1;
 };
@@ -203,9 +205,10 @@ void WindowBackend::Handle(const SDL_Event& event) {
     SetFullscreen(!placement_->IsFullscreen());
     break;
   case window::Request::Screenshot:
-    if (hasPicture_) {
-      shots_.Save(picture_, shownFrame_, *notice_);
-    }
+    // The window shows while the game still loads its pictures: a press then
+    // waits for the game's first picture rather than being lost.
+    isShotWanted_ = true;
+    SaveWantedShot();
     break;
   case window::Request::Mute:
     ToggleMute();
@@ -233,8 +236,16 @@ void WindowBackend::Present(const uint8_t* rgba, int width, int height, uint64_t
     std::copy(rgba, rgba + picture_.rgba.size(), picture_.rgba.begin());
     hasPicture_ = true;
     shownFrame_ = frame;
+    SaveWantedShot();
   }
   ShowPicture(false);
+}
+
+void WindowBackend::SaveWantedShot() {
+  if (isShotWanted_ && hasPicture_) {
+    isShotWanted_ = false;
+    shots_.Save(picture_, shownFrame_, *notice_);
+  }
 }
 
 void WindowBackend::ShowPicture(bool isPaused) {

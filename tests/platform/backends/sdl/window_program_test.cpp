@@ -475,7 +475,8 @@ protected:
   host::Picture Screenshot(fs::path folder = {}) {
     const fs::path where = folder.empty() ? dir_ / "shots" : folder;
     std::optional<host::Picture> picture = TryScreenshot(folder);
-    EXPECT_TRUE(picture.has_value()) << "no whole screenshot in " << where;
+    EXPECT_TRUE(picture.has_value()) << "no whole screenshot in " << where << "; the program said:\n"
+                                     << Shell("cat " + (dir_ / "stderr.txt").string());
     return picture ? *picture : host::Picture{};
   }
 
