@@ -141,6 +141,32 @@ plinkhaven_web_version() {
   [ -n "$dsc" ] && sed -n 's/^Version: //p' "$dsc" | head -n1
 }
 
+# Fetches one source package into the cache, the newest version apt knows of that
+# the archive really serves: an archive may list a security update's source in its
+# index and still answer 404 for its files, and the version before it is then
+# the one to build. Each try downloads into a scratch folder, so a half-fetched
+# version never stands beside a whole one.
+#   plinkhaven_web_fetch_one PACKAGE
+plinkhaven_web_fetch_one() {
+  local p=$1 versions v scratch
+  versions=$(apt-cache showsrc "$p" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -rV)
+  if [ -z "$versions" ]; then
+    echo "apt knows no source package $p (is there a deb-src entry and has apt-get update run?)" >&2
+    return 1
+  fi
+  for v in $versions; do
+    scratch=$(mktemp -d "$plinkhaven_web_cache/fetch.XXXXXX")
+    if (cd "$scratch" && apt-get source --download-only -qq "$p=$v" >/dev/null 2>"$scratch.err"); then
+      mv "$scratch"/* "$plinkhaven_web_cache/src/"
+      rm -rf "$scratch" "$scratch.err"
+      return 0
+    fi
+    echo "apt-get source could not fetch $p $v: $(grep -m1 '^E:' "$scratch.err" || tail -n1 "$scratch.err")" >&2
+    rm -rf "$scratch" "$scratch.err"
+  done
+  return 1
+}
+
 plinkhaven_web_fetch() {
   local missing="" p
   for p in $plinkhaven_web_sources; do
@@ -150,10 +176,13 @@ plinkhaven_web_fetch() {
   plinkhaven_web_add_deb_src
   mkdir -p "$plinkhaven_web_cache/src"
   echo "Fetching Debian's sources of:$missing"
-  (cd "$plinkhaven_web_cache/src" && apt-get source --download-only -qq $missing) || {
-    echo "apt-get source could not fetch:$missing" >&2
-    exit 1
-  }
+  for p in $missing; do
+    plinkhaven_web_fetch_one "$p" || {
+      echo "apt-get source could not fetch any version of $p" >&2
+      exit 1
+    }
+    echo "  $p $(plinkhaven_web_version "$p")"
+  done
 }
 
 plinkhaven_web_deps() {

@@ -108,7 +108,57 @@ status=0
 grep -q "apt has no package source" "$scratch/out.txt" || fail "no sources: the message was: $(cat "$scratch/out.txt")"
 [ -z "$(ls -A "$scratch/empty/sources.list.d")" ] || fail "no sources: something was written"
 
+# Fetching: an archive whose index lists a version it cannot serve (a security
+# update's source answering 404). A stand-in apt on PATH serves the versions in
+# SERVED; "half" writes the .dsc and then fails, as a download cut off midway does.
+fake=$scratch/fake-apt
+mkdir -p "$fake"
+cat >"$fake/apt-cache" <<'APT'
+#!/usr/bin/env bash
+[ "$1" = showsrc ] || exit 1
+for v in $LISTED; do printf 'Package: %s\nVersion: %s\n\n' "$2" "$v"; done
+APT
+cat >"$fake/apt-get" <<'APT'
+#!/usr/bin/env bash
+spec=${*: -1}
+p=${spec%%=*} v=${spec#*=}
+case " $SERVED " in *" $v "*) ;; *)
+  [ "$v" = "$HALF" ] && printf 'Version: %s\n' "$v" >"${p}_${v#*:}.dsc"
+  echo "E: Failed to fetch ${p}_${v#*:}.dsc  404  Not Found" >&2
+  exit 100 ;;
+esac
+printf 'Version: %s\n' "$v" >"${p}_${v#*:}.dsc"
+echo source >"${p}_${v%%-*}.orig.tar.xz"
+APT
+chmod +x "$fake/apt-cache" "$fake/apt-get"
+# case | versions the index lists | versions served | half-fetched | the version expected (none: fails)
+fetch_case() {
+  local name=$1 listed=$2 served=$3 half=$4 want=$5 status=0 got
+  local cache=$scratch/fetch-$((++fetches))
+  mkdir -p "$cache/src"
+  (export PATH=$fake:$PATH LISTED=$listed SERVED=$served HALF=$half
+    plinkhaven_web_cache=$cache plinkhaven_web_fetch_one zlib) >"$cache.out" 2>&1 || status=$?
+  got=$(plinkhaven_web_cache=$cache plinkhaven_web_version zlib) || true
+  if [ -z "$want" ]; then
+    [ "$status" -ne 0 ] || fail "$name: fetching succeeded"
+    [ -z "$(ls -A "$cache/src")" ] || fail "$name: left $(ls "$cache/src")"
+  else
+    [ "$status" -eq 0 ] || fail "$name: fetching failed: $(cat "$cache.out")"
+    [ "$got" = "$want" ] || fail "$name: fetched '$got', expected '$want'"
+    [ "$(ls "$cache/src"/*.dsc | wc -l)" -eq 1 ] || fail "$name: more than one version kept: $(ls "$cache/src")"
+  fi
+  [ -z "$(ls -d "$cache"/fetch.* 2>/dev/null)" ] || fail "$name: a scratch folder was left"
+}
+fetches=0
+fetch_case "the newest is served" "1:1.2.13-1 1:1.2.13-1+deb12u1" "1:1.2.13-1 1:1.2.13-1+deb12u1" "" "1:1.2.13-1+deb12u1"
+fetch_case "the newest answers 404" "1:1.2.13-1+deb12u1 1:1.2.13-1" "1:1.2.13-1" "" "1:1.2.13-1"
+fetch_case "a half-fetched newest leaves nothing" "1:1.2.13-1+deb12u2 1:1.2.13-1" "1:1.2.13-1" \
+  "1:1.2.13-1+deb12u2" "1:1.2.13-1"
+fetch_case "no version is served" "1:1.2.13-1+deb12u1 1:1.2.13-1" "" "1:1.2.13-1" ""
+fetch_case "apt knows none" "" "" "" ""
+grep -q "404" "$scratch/fetch-2.out" || fail "the 404 was not reported: $(cat "$scratch/fetch-2.out")"
+
 if [ "$failures" -eq 0 ]; then
-  echo "ok: ${#names[@]} source layouts"
+  echo "ok: ${#names[@]} source layouts, $fetches fetches"
 fi
 exit $((failures > 0))
