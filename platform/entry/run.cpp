@@ -213,6 +213,12 @@ std::unique_ptr<Backend> PickBackend(const HostOptions& options, Script script, 
     error = window.error + "; run with --headless to play without a window";
     return nullptr;
   }
+  if (window.cardSharing.claim || window.cardSharing.release) {
+    SetCardSharing(std::move(window.cardSharing));
+  }
+  if (window.leave) {
+    SetLeaveHook(std::move(window.leave));
+  }
   if (script.events.empty()) {
     return std::move(window.backend);
   }

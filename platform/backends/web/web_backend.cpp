@@ -220,16 +220,16 @@ void WebBackend::Rumble(int chan, bool isOn) {
 } // namespace
 
 OpenedWindow CreateWindowBackend(const HostOptions& options) {
-  // The page's own ways with the card and with leaving: the card is shared
-  // with the site's other tabs, and leaving ends the game in the page.
-  SetCardSharing({[] { web_card_claim(); }, [] { web_card_release(); }});
-  // A restart loads the page anew.
-  SetLeaveHook([](Leave what) {
+  OpenedWindow window{std::make_unique<WebBackend>(options), {}, {}, {}};
+  // The card is shared with the site's other tabs.
+  window.cardSharing = {[] { web_card_claim(); }, [] { web_card_release(); }};
+  // Leaving ends the game in the page; a restart loads the page anew.
+  window.leave = [](Leave what) {
     std::fflush(nullptr);
     web_leave(what == Leave::Restart ? 1 : 0);
     std::exit(0);
-  });
-  return {std::make_unique<WebBackend>(options), {}};
+  };
+  return window;
 }
 
 } // namespace host
