@@ -574,9 +574,15 @@ void DrawRowBilinear(const Texture& tex, const Span& span) {
   const v128_t minU = wasm_i32x4_splat(-kFixedOne);
   const v128_t maxUv = wasm_i32x4_splat(rp.maxU);
   const v128_t fracMask = wasm_i32x4_splat(kWeightOne - 1);
-  for (int i = 0; i < span.count; i += 4) {
+  // A span whose ends lie inside the texture's columns never clamps in between.
+  const int64_t uEnd = int64_t{span.u} + int64_t{span.du} * (span.count - 1);
+  const bool isInside = std::min<int64_t>(span.u, uEnd) >= -kFixedOne && std::max<int64_t>(span.u, uEnd) <= rp.maxU;
+  v128_t uRun = LaneCoords(span.u, span.du, 0, 4);
+  const v128_t uStep = wasm_i32x4_splat(static_cast<int32_t>(static_cast<uint32_t>(span.du) * 4u));
+  for (int i = 0; i < span.count; i += 4, uRun = wasm_i32x4_add(uRun, uStep)) {
     const int valid = std::min(4, span.count - i);
-    const v128_t u = wasm_i32x4_min(wasm_i32x4_max(LaneCoords(span.u, span.du, i, valid), minU), maxUv);
+    const v128_t lanes = valid == 4 ? uRun : LaneCoords(span.u, span.du, i, valid);
+    const v128_t u = isInside ? lanes : wasm_i32x4_min(wasm_i32x4_max(lanes, minU), maxUv);
     const v128_t column = wasm_i32x4_shr(u, 16);
     // Coordinates are monotone along the span: the end lanes bound the texels read.
     const int column0 = wasm_i32x4_extract_lane(column, 0);
@@ -590,9 +596,12 @@ void DrawRowBilinear(const Texture& tex, const Span& span) {
     if (rp.isNarrowStep) {
       // The four pixels read at most five neighbouring texels: two loads, picked apart.
       const int base = first - lo;
-      const v128_t perm = wasm_i32x4_sub(column, wasm_i32x4_splat(first)); // 0 .. 3
+      // Each lane's texel offset (0 .. 3) times four, in all four of its bytes, plus
+      // the byte's place in the texel.
+      const v128_t offset = wasm_i32x4_shl(wasm_i32x4_sub(column, wasm_i32x4_splat(first)), 2);
       const v128_t bytes =
-          wasm_i32x4_add(wasm_i32x4_mul(perm, wasm_i32x4_splat(0x04040404)), wasm_i32x4_splat(0x03020100));
+          wasm_i8x16_add(wasm_i8x16_shuffle(offset, offset, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12),
+                         wasm_i32x4_splat(0x03020100));
       left = wasm_i8x16_swizzle(wasm_v128_load(blended + base), bytes);
       right = wasm_i8x16_swizzle(wasm_v128_load(blended + base + 1), bytes);
     } else {
