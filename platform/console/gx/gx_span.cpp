@@ -545,22 +545,16 @@ inline v128_t LaneCoords(int32_t start, int32_t step, int i, int valid) {
   return wasm_i32x4_add(wasm_i32x4_splat(start), offsets);
 }
 
-// The span with a constant texture row pair, bilinear: the two rows blended
-// vertically once into a scratch row, then the pixels' horizontal blends.
-void DrawRowBilinear(const Texture& tex, const Span& span) {
-  const RowPairSetUp rp = SetUpRowPair(tex, span);
-  if (rp.visible == 0) {
-    return;
+// Texels lo .. hi of the row pair blended vertically: on a texel row the row
+// itself, otherwise a scratch row (with slack for the four-wide writes past its end).
+const uint32_t* BlendVertically(const Texture& tex, const RowPairSetUp& rp) {
+  if (rp.fv == 0) {
+    return rp.row0 + rp.lo;
   }
-  const int lo = rp.lo;
-  // The scratch row: texels lo .. hi blended vertically, with slack for the
-  // four-wide writes past its end.
-  const int columns = rp.hi - lo + 1;
+  const int columns = rp.hi - rp.lo + 1;
   uint32_t* scratch = ScratchRow(columns, 8);
-  // On a texel row the vertical blend is the row itself.
-  const uint32_t* blended = rp.fv == 0 ? rp.row0 + lo : scratch;
-  for (int c = 0; rp.fv != 0 && c < columns; c += 4) {
-    const int texel = lo + c;
+  for (int c = 0; c < columns; c += 4) {
+    const int texel = rp.lo + c;
     if (rp.needed != ~uint64_t{0} && !IsEitherEndMarked(rp.needed, texel, texel + 3, tex.width)) {
       continue;
     }
@@ -569,7 +563,18 @@ void DrawRowBilinear(const Texture& tex, const Span& span) {
     const v128_t b = wasm_v128_load(rp.row1 + texel);
     wasm_v128_store(scratch + c, LerpPixelsUniform(a, b, rp.fv));
   }
+  return scratch;
+}
 
+// The span with a constant texture row pair, bilinear: the two rows blended
+// vertically once into a scratch row, then the pixels' horizontal blends.
+void DrawRowBilinear(const Texture& tex, const Span& span) {
+  const RowPairSetUp rp = SetUpRowPair(tex, span);
+  if (rp.visible == 0) {
+    return;
+  }
+  const int lo = rp.lo;
+  const uint32_t* blended = BlendVertically(tex, rp);
   const Shader sh = MakeShader(tex, span);
   const v128_t minU = wasm_i32x4_splat(-kFixedOne);
   const v128_t maxUv = wasm_i32x4_splat(rp.maxU);
