@@ -169,8 +169,9 @@ test('loading on a slow network shows its progress', async () => {
     const seen = new Set();
     const texts = new Set();
     const deadline = Date.now() + 120000;
+    let now = null;
     while (Date.now() < deadline) {
-      const now = await page.evaluate(() => ({
+      now = await page.evaluate(() => ({
         progress: window.plinkhaven && window.plinkhaven.loadProgress ? window.plinkhaven.loadProgress() : 0,
         frames: window.plinkhaven ? window.plinkhaven.framesShown : 0,
         text: document.getElementById('loading-text') ? document.getElementById('loading-text').textContent : '',
@@ -180,7 +181,8 @@ test('loading on a slow network shows its progress', async () => {
       texts.add(now.text);
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
-    await h.waitFrames(page, 1, 5000);
+    assert.ok(now && now.frames > 0, `no frame after two minutes: progress seen ${[...seen].join(', ')}; ` +
+      `texts shown: ${[...texts].join(' | ')}; at the end: ${JSON.stringify(now)}`);
     const between = [...seen].filter((p) => p > 0 && p < 100);
     assert.ok(between.length >= 3, `too few steps of progress seen: ${[...seen].join(', ')}`);
     assert.ok([...texts].some((t) => /\d+ %/.test(t)), `no percentage shown: ${[...texts].join(' | ')}`);
