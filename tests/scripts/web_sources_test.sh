@@ -120,8 +120,8 @@ for v in $LISTED; do printf 'Package: %s\nVersion: %s\n\n' "$2" "$v"; done
 APT
 cat >"$fake/apt-get" <<'APT'
 #!/usr/bin/env bash
-spec=${*: -1}
-p=${spec%%=*} v=${spec#*=}
+wanted=${*: -1}
+p=${wanted%%=*} v=${wanted#*=}
 case " $SERVED " in *" $v "*) ;; *)
   [ "$v" = "$HALF" ] && printf 'Version: %s\n' "$v" >"${p}_${v#*:}.dsc"
   echo "E: Failed to fetch ${p}_${v#*:}.dsc  404  Not Found" >&2

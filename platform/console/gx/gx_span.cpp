@@ -113,6 +113,7 @@ struct RowPairSetUp {
   uint64_t needed = 0;       // blocks to blend vertically: visible ones and their neighbours
   int lo = 0, hi = 0;        // texel columns read, lo >= -1 and hi <= width
   bool isNarrowStep = false; // at most one texel a pixel: neighbouring pixels read neighbouring texels
+  bool isInside = false;     // both ends inside the texture's columns: no pixel between them clamps
 };
 
 inline __attribute__((always_inline)) RowPairSetUp SetUpRowPair(const Texture& tex, const Span& span) {
@@ -132,6 +133,7 @@ inline __attribute__((always_inline)) RowPairSetUp SetUpRowPair(const Texture& t
   rp.lo = std::min(uFirst, uLast) >> 16;
   rp.hi = (std::max(uFirst, uLast) >> 16) + 1;
   rp.isNarrowStep = span.du >= -kFixedOne && span.du <= kFixedOne;
+  rp.isInside = std::min<int64_t>(span.u, uEnd) >= -kFixedOne && std::max<int64_t>(span.u, uEnd) <= rp.maxU;
   // A pixel on a block edge reads both blocks.
   rp.needed =
       rp.isNarrowStep && rp.visible != ~uint64_t{0} ? rp.visible | rp.visible << 1 | rp.visible >> 1 : ~uint64_t{0};
@@ -579,15 +581,12 @@ void DrawRowBilinear(const Texture& tex, const Span& span) {
   const v128_t minU = wasm_i32x4_splat(-kFixedOne);
   const v128_t maxUv = wasm_i32x4_splat(rp.maxU);
   const v128_t fracMask = wasm_i32x4_splat(kWeightOne - 1);
-  // A span whose ends lie inside the texture's columns never clamps in between.
-  const int64_t uEnd = int64_t{span.u} + int64_t{span.du} * (span.count - 1);
-  const bool isInside = std::min<int64_t>(span.u, uEnd) >= -kFixedOne && std::max<int64_t>(span.u, uEnd) <= rp.maxU;
   v128_t uRun = LaneCoords(span.u, span.du, 0, 4);
   const v128_t uStep = wasm_i32x4_splat(static_cast<int32_t>(static_cast<uint32_t>(span.du) * 4u));
   for (int i = 0; i < span.count; i += 4, uRun = wasm_i32x4_add(uRun, uStep)) {
     const int valid = std::min(4, span.count - i);
     const v128_t lanes = valid == 4 ? uRun : LaneCoords(span.u, span.du, i, valid);
-    const v128_t u = isInside ? lanes : wasm_i32x4_min(wasm_i32x4_max(lanes, minU), maxUv);
+    const v128_t u = rp.isInside ? lanes : wasm_i32x4_min(wasm_i32x4_max(lanes, minU), maxUv);
     const v128_t column = wasm_i32x4_shr(u, 16);
     // Coordinates are monotone along the span: the end lanes bound the texels read.
     const int column0 = wasm_i32x4_extract_lane(column, 0);
