@@ -1,6 +1,7 @@
 // The built program, headless, with --sound-log: for a seeded script in each
 // mode the log holds the expected sounds at the script's own frame numbers, and
 // sound options never change a picture or a score.
+#include "files.h"
 #include "solid_picture.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,6 @@ constexpr const char* kModeLeftArrow = "point 160 110";
 constexpr const char* kModeRightArrow = "point 480 110";
 constexpr const char* kAway = "point 630 475";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -51,16 +47,7 @@ protected:
     root_ = pattern;
     const fs::path data = Card() / "apps/Plinkhaven/data";
     fs::create_directories(data);
-    for (int i = 1; i <= 5; i++) {
-      WriteSolid(data / ("crosshair" + std::to_string(i) + ".png"), 16, 16, 0, 255, 255);
-    }
-    WriteSolid(data / "target.png", 160, 80, 255, 0, 0);
-    WriteSolid(data / "target2.png", 80, 80, 150, 0, 0);
-    WriteSolid(data / "button.png", 200, 40, 128, 128, 128);
-    WriteSolid(data / "button2.png", 200, 40, 200, 128, 128);
-    WriteSolid(data / "arrow.png", 40, 40, 255, 128, 0);
-    WriteSolid(data / "mbackground.png", 640, 480, 90, 160, 220);
-    WriteSolid(data / "start.png", 120, 40, 255, 255, 255);
+    WriteMenuPictures(data);
   }
   void TearDown() override { fs::remove_all(root_); }
 

@@ -2,6 +2,7 @@
 // the menu, after a lost game and after a timed game, and that a script, a seed
 // and a card replay the same pictures. The card holds small solid-colour
 // pictures so that the menu's layout is known.
+#include "files.h"
 #include "host/backend.h"
 #include "host/png.h"
 #include "solid_picture.h"
@@ -29,11 +30,6 @@ constexpr const char* kPointAtTimeUp = "point 480 410";
 // Below every place a still target can be spawned.
 constexpr const char* kPointAway = "point 630 475";
 
-std::vector<char> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class ProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -43,20 +39,10 @@ protected:
     card = root / "card";
     data = card / "apps/Plinkhaven/data";
     fs::create_directories(data);
-    for (int i = 1; i <= 5; i++) {
-      WriteSolid(data / ("crosshair" + std::to_string(i) + ".png"), 16, 16, 0, 255, 255);
-    }
-    WriteSolid(data / "target.png", 160, 80, 255, 0, 0);
-    WriteSolid(data / "target2.png", 80, 80, 150, 0, 0);
-    WriteSolid(data / "bullet.png", 16, 16, 255, 0, 255);
+    WriteMenuPictures(data);
     WriteSolid(data / "background1.png", 640, 480, 0, 200, 0);
     WriteSolid(data / "background2.png", 640, 480, 0, 0, 200);
     WriteSolid(data / "background3.png", 640, 480, 200, 200, 0);
-    WriteSolid(data / "button.png", 200, 40, 128, 128, 128);
-    WriteSolid(data / "button2.png", 200, 40, 200, 128, 128);
-    WriteSolid(data / "arrow.png", 40, 40, 255, 128, 0);
-    WriteSolid(data / "mbackground.png", 640, 480, 90, 160, 220);
-    WriteSolid(data / "start.png", 120, 40, 255, 255, 255);
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -94,7 +80,7 @@ TEST_F(ProgramTest, EveryEndOfAGameWritesTheTable) {
     const std::string script = std::string("0 ") + kPointAtStart + "\n1 tap B\n2 " + kPointAway + "\n" + c.game;
     EXPECT_EQ(Run(script, "--seed 5"), 0) << c.what;
     ASSERT_TRUE(fs::exists(Scores())) << c.what;
-    EXPECT_EQ(ReadBytes(Scores()), std::vector<char>(56, 0)) << c.what;
+    EXPECT_EQ(ReadFile(Scores()), std::string(56, '\0')) << c.what;
     EXPECT_FALSE(fs::exists(data / "scores.highscores.tmp")) << c.what;
   }
 }
@@ -129,13 +115,13 @@ TEST_F(ProgramTest, SameScriptSeedAndCardGiveTheSamePictures) {
   runWith("7", "b");
   runWith("8", "c");
   for (const char* shot : {"menu.png", "early.png", "late.png"}) {
-    const auto a = ReadBytes(root / "a" / shot);
+    const auto a = ReadFile(root / "a" / shot);
     ASSERT_FALSE(a.empty()) << shot;
-    EXPECT_EQ(a, ReadBytes(root / "b" / shot)) << shot;
+    EXPECT_EQ(a, ReadFile(root / "b" / shot)) << shot;
   }
   // The targets moved between the two shots, and another seed plays another game.
-  EXPECT_NE(ReadBytes(root / "a/early.png"), ReadBytes(root / "a/late.png"));
-  EXPECT_NE(ReadBytes(root / "a/late.png"), ReadBytes(root / "c/late.png"));
+  EXPECT_NE(ReadFile(root / "a/early.png"), ReadFile(root / "a/late.png"));
+  EXPECT_NE(ReadFile(root / "a/late.png"), ReadFile(root / "c/late.png"));
 }
 
 // The home menu's Reset in a scripted headless run: the restarted program goes

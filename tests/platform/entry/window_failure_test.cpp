@@ -1,6 +1,8 @@
 // The window's failure to open reaches the entry, which says it in one line and
 // ends with status 2 before the game starts; what it opened for the run (a
 // recording) is closed with nothing in it. Runs the stand-in game through the entry.
+#include "files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(EntryWindowFailure, SaysWhyInOneLineAndEndsWithStatusTwo) {
   const fs::path root = fs::path(::testing::TempDir()) / ("window_failure_test_" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -32,14 +27,14 @@ TEST(EntryWindowFailure, SaysWhyInOneLineAndEndsWithStatusTwo) {
                               "' >'" + (root / "out.txt").string() + "' 2>'" + (root / "err.txt").string() + "'";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
-  const std::string err = ReadAll(root / "err.txt");
+  const std::string err = ReadFile(root / "err.txt");
   // Its last line (a build tree has no shipped pictures beside the program, which it says first).
   const size_t last = err.size() < 2 ? std::string::npos : err.rfind('\n', err.size() - 2);
   EXPECT_EQ(err.substr(last == std::string::npos ? 0 : last + 1),
             "plinkhaven: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --headless to play "
             "without a window\n");
-  EXPECT_EQ(ReadAll(root / "out.txt"), "") << "the game must not start";
-  EXPECT_EQ(ReadAll(record), "") << "nothing recorded of a game that never ran";
+  EXPECT_EQ(ReadFile(root / "out.txt"), "") << "the game must not start";
+  EXPECT_EQ(ReadFile(record), "") << "nothing recorded of a game that never ran";
   fs::remove_all(root);
 }
 

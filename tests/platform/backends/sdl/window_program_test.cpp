@@ -411,17 +411,7 @@ protected:
   // crosshair (cyan) and the targets (red) are found in a picture by colour.
   void UseSolidPictures() {
     const fs::path data = dir_ / "sd" / "apps" / "Plinkhaven" / "data";
-    for (int i = 1; i <= 5; i++) {
-      WriteSolid(data / ("crosshair" + std::to_string(i) + ".png"), 16, 16, 0, 255, 255);
-    }
-    WriteSolid(data / "target.png", 160, 80, 255, 0, 0);
-    WriteSolid(data / "target2.png", 80, 80, 150, 0, 0);
-    WriteSolid(data / "bullet.png", 16, 16, 255, 0, 255);
-    WriteSolid(data / "button.png", 200, 40, 128, 128, 128);
-    WriteSolid(data / "button2.png", 200, 40, 200, 128, 128);
-    WriteSolid(data / "arrow.png", 40, 40, 255, 128, 0);
-    WriteSolid(data / "mbackground.png", 640, 480, 90, 160, 220);
-    WriteSolid(data / "start.png", 120, 40, 255, 255, 255);
+    WriteMenuPictures(data);
   }
 
   void MoveTo(float x, float y) {

@@ -3,6 +3,8 @@
 // menu step is heard there, sample for sample, at the volume asked for; muted,
 // the same run writes silence; without an audio device the game says so in one
 // line and plays on. Skipped, with the reason, when Xvfb is missing.
+#include "files.h"
+#include "solid_picture.h"
 #include "sound.h"
 #include "x_server.h"
 
@@ -34,19 +36,6 @@ namespace fs = std::filesystem;
 const std::string kProgram = PLINKHAVEN_BINARY_DIR "/plinkhaven";
 // The SDL audio buffer the window asks for: voices start at its edges.
 constexpr size_t kBufferSamples = 256;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteSolid(const fs::path& path, int w, int h) {
-  host::Picture p;
-  p.width = w;
-  p.height = h;
-  p.rgba.assign(static_cast<size_t>(w) * h * 4, 200);
-  ASSERT_TRUE(host::WritePng(path.string(), p, true)) << path;
-}
 
 std::vector<int16_t> ReadSamples(const fs::path& path) {
   const std::string bytes = ReadFile(path);
@@ -87,10 +76,10 @@ protected:
     // Pictures of known sizes lay the menu out: row 0's right arrow is centred at (480, 110).
     const fs::path data = dir_ / "sd/apps/Plinkhaven/data";
     fs::create_directories(data);
-    WriteSolid(data / "button.png", 200, 40);
-    WriteSolid(data / "arrow.png", 40, 40);
-    WriteSolid(data / "start.png", 120, 40);
-    WriteSolid(data / "crosshair1.png", 16, 16);
+    WriteSolid(data / "button.png", 200, 40, 200, 200, 200);
+    WriteSolid(data / "arrow.png", 40, 40, 200, 200, 200);
+    WriteSolid(data / "start.png", 120, 40, 200, 200, 200);
+    WriteSolid(data / "crosshair1.png", 16, 16, 200, 200, 200);
     // Step row 0's setting at frame 30 (a menu-step); the window sets the pointer from the
     // mouse at every frame, so the script points in the very frame of the press.
     std::ofstream(dir_ / "input.script") << "30 point 480 110\n30 tap B\n";

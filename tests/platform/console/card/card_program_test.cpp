@@ -7,6 +7,7 @@
 // Rounds are bounded in time so that the suite stays fast. For a long run set
 // PLINKHAVEN_CARD_ROUNDS=N: the concurrency and kill tests then run N rounds
 // each (and print how many ran).
+#include "files.h"
 #include "tour_script.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,6 @@ const std::string kProgram = PLINKHAVEN_BINARY_DIR "/plinkhaven";
 constexpr int kSlots = 14;
 // However it goes wrong, no run may take longer than this.
 constexpr int kRunLimitSeconds = 60;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -212,17 +208,17 @@ TEST_P(CardSquatTest, GamesEndAndNothingOutsideTheCardIsWritten) {
   WriteAll(Outside() / "mine.txt", kOutsideText);
   squat.make(Data(), Outside());
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(Play(GamesScript({1, 2})), 0) << ReadAll(Errors());
+  EXPECT_EQ(Play(GamesScript({1, 2})), 0) << ReadFile(Errors());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_LT(seconds, kRunLimitSeconds) << "the run hung until it was killed";
 
-  EXPECT_EQ(ReadAll(Outside() / "mine.txt"), kOutsideText);
+  EXPECT_EQ(ReadFile(Outside() / "mine.txt"), kOutsideText);
   EXPECT_EQ(std::distance(fs::directory_iterator(Outside()), fs::directory_iterator()), 1);
   if (squat.staysAs[0] != '\0') {
     EXPECT_EQ(fs::symlink_status(Data() / squat.staysAs).type(), squat.staysType);
   }
   if (squat.staysType == fs::file_type::regular) {
-    EXPECT_EQ(ReadAll(Data() / squat.staysAs), "someone else's");
+    EXPECT_EQ(ReadFile(Data() / squat.staysAs), "someone else's");
   }
   if (squat.isSaved) {
     ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(Scores())));
@@ -231,7 +227,7 @@ TEST_P(CardSquatTest, GamesEndAndNothingOutsideTheCardIsWritten) {
     if (std::string(squat.name) == "table_is_a_link_to_outside") {
       after = std::vector<int32_t>(kSlots, 3); // read through the link, kept, and saved on the card
     }
-    EXPECT_EQ(Slots(ReadAll(Scores())), after);
+    EXPECT_EQ(Slots(ReadFile(Scores())), after);
   }
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
@@ -249,7 +245,7 @@ TEST_F(CardProgramTest, WithoutACardFolderTheShippedPicturesShowAndNothingIsKept
       RunProgram(common + " --sd '" + Card().string() + "' --screenshot-dir '" + (dir_ / "with_card").string() + "'",
                  Errors()),
       0);
-  const std::string expected = ReadAll(dir_ / "with_card" / "menu.png");
+  const std::string expected = ReadFile(dir_ / "with_card" / "menu.png");
   ASSERT_GT(expected.size(), 1000u) << "the menu shows pictures";
   const struct {
     const char* what;
@@ -264,8 +260,8 @@ TEST_F(CardProgramTest, WithoutACardFolderTheShippedPicturesShowAndNothingIsKept
     fs::remove_all(shots);
     fs::create_directories(shots);
     EXPECT_EQ(RunProgram(common + " --screenshot-dir '" + shots.string() + "'", Errors(), c.environment), 0) << c.what;
-    EXPECT_EQ(ReadAll(shots / "menu.png"), expected) << c.what << ": the menu as with a card";
-    const std::string errors = ReadAll(Errors());
+    EXPECT_EQ(ReadFile(shots / "menu.png"), expected) << c.what << ": the menu as with a card";
+    const std::string errors = ReadFile(Errors());
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << c.what << ": " << errors;
     EXPECT_NE(errors.find("scores will not be kept"), std::string::npos) << errors;
     EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
@@ -279,11 +275,11 @@ TEST_F(CardProgramTest, ALinkedDataFolderIsNotUsedAndSaysSo) {
   WriteAll(Outside() / "scores.highscores", kOutsideText);
   fs::remove_all(Data());
   fs::create_symlink(Outside(), Data());
-  EXPECT_EQ(Play(GamesScript({1, 2})), 0) << ReadAll(Errors());
-  EXPECT_EQ(ReadAll(Outside() / "scores.highscores"), kOutsideText);
+  EXPECT_EQ(Play(GamesScript({1, 2})), 0) << ReadFile(Errors());
+  EXPECT_EQ(ReadFile(Outside() / "scores.highscores"), kOutsideText);
   EXPECT_EQ(std::distance(fs::directory_iterator(Outside()), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::is_symlink(Data()));
-  const std::string errors = ReadAll(Errors());
+  const std::string errors = ReadFile(Errors());
   EXPECT_EQ(errors.find(Data().string() + " is a symbolic link; the game reads and saves only through real folders"),
             errors.find("plinkhaven: ") + 12)
       << errors;
@@ -314,8 +310,8 @@ TEST_F(CardProgramTest, TwoCopiesSavingAtOnceKeepBothResults) {
     ASSERT_EQ(Status(std::system(both.c_str())), 0);
     std::vector<int32_t> expected(kSlots, -5);
     std::fill(expected.begin(), expected.begin() + 6, 0);
-    ASSERT_EQ(Slots(ReadAll(Scores())), expected) << "round " << rounds << ": a copy's results were lost";
-    ASSERT_EQ(ReadAll(Errors()), "");
+    ASSERT_EQ(Slots(ReadFile(Scores())), expected) << "round " << rounds << ": a copy's results were lost";
+    ASSERT_EQ(ReadFile(Errors()), "");
   }
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   std::printf("%ld rounds of two copies saving at once, nothing lost\n", rounds);
@@ -414,9 +410,9 @@ TEST_P(CardLockTest, EveryCopysResultsAreKept) {
         expected[mode - 1] = 0;
       }
     }
-    ASSERT_EQ(Slots(ReadAll(Scores())), expected) << "round " << round << ": a copy's results were lost";
+    ASSERT_EQ(Slots(ReadFile(Scores())), expected) << "round " << round << ": a copy's results were lost";
     for (int copy = 0; copy < lock.copies; ++copy) {
-      const std::string errors = ReadAll(dir_ / ("errors" + std::to_string(copy) + ".txt"));
+      const std::string errors = ReadFile(dir_ / ("errors" + std::to_string(copy) + ".txt"));
       if (lock.says[0] == '\0') {
         EXPECT_EQ(errors, "") << "copy " << copy;
       } else {
@@ -458,7 +454,7 @@ TEST_F(CardProgramTest, ManySavesAtOnceLoseNothing) {
   ASSERT_EQ(Status(status), 0);
   std::vector<int32_t> expected(kSlots, static_cast<int32_t>(saves));
   std::fill(expected.begin() + 7, expected.end(), static_cast<int32_t>(1000000 + saves));
-  EXPECT_EQ(Slots(ReadAll(Scores())), expected);
+  EXPECT_EQ(Slots(ReadFile(Scores())), expected);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   std::printf("2 x %ld saves at once, nothing lost\n", saves);
 }
@@ -478,7 +474,7 @@ TEST_F(CardProgramTest, SavesKilledAtAnyMomentNeverLeaveAShortOrMixedTable) {
     // it at a random moment of its following saves.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
     while (std::chrono::steady_clock::now() < giveUp) {
-      const std::vector<int32_t> now = Slots(ReadAll(Scores()));
+      const std::vector<int32_t> now = Slots(ReadFile(Scores()));
       if (!now.empty() && now[0] >= from) {
         break;
       }
@@ -493,7 +489,7 @@ TEST_F(CardProgramTest, SavesKilledAtAnyMomentNeverLeaveAShortOrMixedTable) {
       ASSERT_EQ(last, 0) << "round " << rounds << ": the table vanished";
       continue;
     }
-    const std::string bytes = ReadAll(Scores());
+    const std::string bytes = ReadFile(Scores());
     ASSERT_EQ(bytes.size(), 56u) << "round " << rounds;
     const std::vector<int32_t> slots = Slots(bytes);
     ASSERT_EQ(std::count(slots.begin(), slots.end(), slots[0]), kSlots) << "round " << rounds << ": a mixed table";

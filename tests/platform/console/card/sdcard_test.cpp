@@ -3,6 +3,7 @@
 // the card folder, paths that try to climb out, things other than files at a
 // name, links, whole-file replacement under the card lock, leftovers of crashed
 // saves, and injected write failures.
+#include "files.h"
 #include "host/card.h"
 
 #include <fat.h>
@@ -28,13 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -157,9 +151,9 @@ TEST_F(Card, DevicePathsAndAbsolutePathsReadFromTheCardFirstThenTheShippedPictur
 
 TEST_F(Card, WritesLandInTheCardFolderOnlyEvenForShippedNames) {
   ASSERT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", "0123"));
-  EXPECT_EQ(ReadAll(card / "apps/Plinkhaven/data/scores.highscores"), "0123");
+  EXPECT_EQ(ReadFile(card / "apps/Plinkhaven/data/scores.highscores"), "0123");
   ASSERT_TRUE(GameWrite("/apps/Plinkhaven/data/target.png", "card copy"));
-  EXPECT_EQ(ReadAll(shipped / "target.png"), "shipped target") << "the shipped pictures are never written";
+  EXPECT_EQ(ReadFile(shipped / "target.png"), "shipped target") << "the shipped pictures are never written";
   EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/target.png"), "card copy");
   // Update-in-place modes count as writes too: no fallback, no shipped file touched.
   EXPECT_EQ(std::fopen("sd:/apps/Plinkhaven/data/missing.png", "r+"), nullptr);
@@ -186,7 +180,7 @@ TEST_F(Card, PathsThatClimbAboveTheCardAreRefused) {
     EXPECT_EQ(std::remove(path), -1) << path;
   }
   EXPECT_TRUE(fs::is_empty(outside));
-  EXPECT_EQ(ReadAll(card / "apps/Plinkhaven/data/bullet.png"), "card bullet");
+  EXPECT_EQ(ReadFile(card / "apps/Plinkhaven/data/bullet.png"), "card bullet");
   // Climbing that stays inside the card is fine.
   EXPECT_EQ(host::ResolvePath("sd:/apps/../apps/x", true), card.string() + "/apps/x");
 }
@@ -194,7 +188,7 @@ TEST_F(Card, PathsThatClimbAboveTheCardAreRefused) {
 TEST_F(Card, RenameAndRemoveWorkInsideTheCard) {
   ASSERT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/new.tmp", "fresh"));
   EXPECT_EQ(std::rename("sd:/apps/Plinkhaven/data/new.tmp", "/apps/Plinkhaven/data/scores.highscores"), 0);
-  EXPECT_EQ(ReadAll(card / "apps/Plinkhaven/data/scores.highscores"), "fresh");
+  EXPECT_EQ(ReadFile(card / "apps/Plinkhaven/data/scores.highscores"), "fresh");
   EXPECT_EQ(std::remove("sd:/apps/Plinkhaven/data/scores.highscores"), 0);
   EXPECT_FALSE(fs::exists(card / "apps/Plinkhaven/data/scores.highscores"));
   EXPECT_EQ(std::remove("sd:/apps/Plinkhaven/data/target.png"), -1) << "shipped pictures cannot be removed";
@@ -211,7 +205,7 @@ TEST_F(Card, WithoutAMountedCardOnlyTheShippedPicturesAreThere) {
   const std::string hostFile = (outside / "host.txt").string();
   EXPECT_EQ(host::ResolvePath(hostFile.c_str(), true), hostFile);
   ASSERT_TRUE(GameWrite(hostFile.c_str(), "host"));
-  EXPECT_EQ(ReadAll(hostFile), "host");
+  EXPECT_EQ(ReadFile(hostFile), "host");
   // The game still shows its pictures, from the shipped copies.
   EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/bullet.png"), "shipped bullet");
   EXPECT_EQ(GameRead("/apps/Plinkhaven/data/target.png"), "shipped target");
@@ -226,7 +220,7 @@ TEST_F(Card, WithoutAMountedCardOnlyTheShippedPicturesAreThere) {
   errno = 0;
   EXPECT_FALSE(GameWrite("sd:/apps/Plinkhaven/data/bullet.png", "x"));
   EXPECT_EQ(errno, ENODEV);
-  EXPECT_EQ(ReadAll(shipped / "bullet.png"), "shipped bullet");
+  EXPECT_EQ(ReadFile(shipped / "bullet.png"), "shipped bullet");
   // A card folder that is not there does not mount.
   host::SetCardFolder((root / "absent").string());
   EXPECT_FALSE(fatInitDefault());
@@ -249,7 +243,7 @@ TEST_F(Card, InjectedWriteFailuresShowInFwriteAndKeepTheOldFile) {
     EXPECT_EQ(std::fclose(file), EOF);
     EXPECT_EQ(fs::exists(scores), hasOldFile);
     if (hasOldFile) {
-      EXPECT_EQ(ReadAll(scores), "old table");
+      EXPECT_EQ(ReadFile(scores), "old table");
     }
     // Reads are not affected, and clearing brings whole writes back.
     EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/bullet.png"), "card bullet");
@@ -257,7 +251,7 @@ TEST_F(Card, InjectedWriteFailuresShowInFwriteAndKeepTheOldFile) {
   }
   const std::string table(56, 'y');
   EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", table));
-  EXPECT_EQ(ReadAll(scores), table);
+  EXPECT_EQ(ReadFile(scores), table);
   EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "scores.highscores"}));
 }
 
@@ -268,7 +262,7 @@ TEST_F(Card, TheOldFileStaysWholeUntilTheNewOneIsClosedUnderTheCardLock) {
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(std::fputs("new table", file), 1);
   ASSERT_EQ(std::fflush(file), 0);
-  EXPECT_EQ(ReadAll(scores), "old table");
+  EXPECT_EQ(ReadFile(scores), "old table");
   EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "old table");
   // Another copy of the game cannot take the card lock (the folder's own) meanwhile; read-only is enough to hold it.
   const int other = ::open(scores.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -278,7 +272,7 @@ TEST_F(Card, TheOldFileStaysWholeUntilTheNewOneIsClosedUnderTheCardLock) {
   EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/other.txt", "other"));
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(std::fclose(file), 0);
-  EXPECT_EQ(ReadAll(scores), "new table");
+  EXPECT_EQ(ReadFile(scores), "new table");
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ::close(other);
   // No lock file is left behind.
@@ -309,7 +303,7 @@ TEST_F(Card, ALockHeldElsewhereIsWaitedForThenSaidOnce) {
     if (save.wait < std::chrono::milliseconds(1000)) {
       EXPECT_LT(waited, std::chrono::milliseconds(900)) << save.table << ": it waited the whole time again";
     }
-    EXPECT_EQ(ReadAll(data / "scores.highscores"), save.table);
+    EXPECT_EQ(ReadFile(data / "scores.highscores"), save.table);
   }
   EXPECT_EQ(catcher.Take(), "plinkhaven: another program has held the card lock for over 1 s; saving without the "
                             "card lock, so a result that another copy of the game saves at the same moment in " +
@@ -336,7 +330,7 @@ TEST_F(Card, ASaveKeepsTheTablesPermissionsAndNeverReplacesAReadOnlyOne) {
     struct stat info {};
     ASSERT_EQ(::stat(scores.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.mode);
-    EXPECT_EQ(ReadAll(scores), c.isReplaced ? "newer table" : "old table");
+    EXPECT_EQ(ReadFile(scores), c.isReplaced ? "newer table" : "old table");
     // Said once, however many saves are refused.
     EXPECT_EQ(said, c.isReplaced ? ""
                                  : "plinkhaven: " + scores.string() +
@@ -360,7 +354,7 @@ TEST_F(Card, ASaveClaimsTheSharedCardBeforeTheReadBackAndReleasesItAfterwards) {
                           // Another copy's newer table arrives with the claim.
                           WriteFile(scores, "their table");
                         },
-                        [&] { log.push_back("release: " + ReadAll(scores)); }});
+                        [&] { log.push_back("release: " + ReadFile(scores)); }});
   struct Case {
     const char* name;
     std::optional<uint64_t> failAfter;
@@ -427,7 +421,7 @@ TEST_F(Card, OnlyRegularFilesAreOpenedAndNothingBlocks) {
       EXPECT_EQ(GameWrite(device.c_str(), "saved"), squatter.isReplacedBySave);
       if (squatter.isReplacedBySave) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
-        EXPECT_EQ(ReadAll(at), "saved");
+        EXPECT_EQ(ReadFile(at), "saved");
       } else {
         EXPECT_EQ(fs::symlink_status(at).type(),
                   squatter.what == std::string("fifo") ? fs::file_type::fifo : fs::file_type::directory);
@@ -450,13 +444,13 @@ TEST_F(Card, AFileOutsideTheCardIsNeverWrittenThroughALink) {
   // Links are followed for reading, as the player may keep a file elsewhere.
   EXPECT_EQ(GameRead("sd:/apps/Plinkhaven/data/scores.highscores"), "secret");
   EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", "table"));
-  EXPECT_EQ(ReadAll(secret), "secret");
-  EXPECT_EQ(ReadAll(data / "scores.highscores"), "table");
+  EXPECT_EQ(ReadFile(secret), "secret");
+  EXPECT_EQ(ReadFile(data / "scores.highscores"), "table");
   // In-place modes do not follow a link at the name either.
   fs::create_symlink(secret, data / "log.txt");
   EXPECT_EQ(std::fopen("sd:/apps/Plinkhaven/data/log.txt", "ab"), nullptr);
   EXPECT_EQ(std::fopen("sd:/apps/Plinkhaven/data/log.txt", "r+b"), nullptr);
-  EXPECT_EQ(ReadAll(secret), "secret");
+  EXPECT_EQ(ReadFile(secret), "secret");
 }
 
 // A link in place of one of the card's folders may lead anywhere: it is used
@@ -508,8 +502,8 @@ TEST_F(Card, NothingIsReadOrWrittenThroughALinkedFolder) {
       names.insert(entry.path().filename().string());
     }
     EXPECT_EQ(names, (std::set<std::string>{"bullet.png", "log.txt", "scores.highscores"}));
-    EXPECT_EQ(ReadAll(elsewhere / "data" / "scores.highscores"), "theirs");
-    EXPECT_EQ(ReadAll(elsewhere / "data" / "log.txt"), "their log");
+    EXPECT_EQ(ReadFile(elsewhere / "data" / "scores.highscores"), "theirs");
+    EXPECT_EQ(ReadFile(elsewhere / "data" / "log.txt"), "their log");
   }
   EXPECT_FALSE(fs::exists(card / "taken.txt"));
   // With a real folder in its place, the same writes work.
@@ -554,7 +548,7 @@ TEST_F(Card, OnlyOldSideFilesOfThisUserAreSweptAway) {
   }
   EXPECT_TRUE(fs::is_symlink(data / "scores.highscores.save-Lnk123"));
   EXPECT_TRUE(fs::is_directory(data / "scores.highscores.save-Dir123"));
-  EXPECT_EQ(ReadAll(data / "scores.highscores"), "table");
+  EXPECT_EQ(ReadFile(data / "scores.highscores"), "table");
 }
 
 TEST_F(Card, AFailingFileStillReadsAndSeeks) {
@@ -567,7 +561,7 @@ TEST_F(Card, AFailingFileStillReadsAndSeeks) {
   EXPECT_STREQ(text, "bulle");
   EXPECT_EQ(std::fputc('!', file), EOF);
   std::fclose(file);
-  EXPECT_EQ(ReadAll(card / "apps/Plinkhaven/data/bullet.png"), "card bullet");
+  EXPECT_EQ(ReadFile(card / "apps/Plinkhaven/data/bullet.png"), "card bullet");
 }
 
 } // namespace

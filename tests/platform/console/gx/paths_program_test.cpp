@@ -2,6 +2,8 @@
 // whole program: the soak bot plays menus, modes and the home menu headless, the
 // run is made twice (once with PLINKHAVEN_GX_SCALAR set) and every screenshot
 // must be the same file, byte for byte.
+#include "files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,13 +26,6 @@ constexpr int kShotEvery = 125;
 int RunCommand(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // The bot's script with a shot every kShotEvery frames, in frame order.
