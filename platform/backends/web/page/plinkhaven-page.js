@@ -33,12 +33,22 @@
   // Where each of the last frames' time went, in milliseconds, for the benchmark:
   // the game's own work, handing its picture to the canvas, and Asyncify's
   // unwinding (into the wait) and rewinding (out of it).
+  // Each kind is a ring of the last kTimedFrames: noting a frame costs the same
+  // after hours of play as in the first minute.
   const kTimedFrames = 20000;
-  const frameTimes = { work: [], handOver: [], unwind: [], rewind: [] };
+  const timedRing = () => ({ values: new Float64Array(kTimedFrames), count: 0 });
+  const frameTimes = { work: timedRing(), handOver: timedRing(), unwind: timedRing(), rewind: timedRing() };
   function noteTime(kind, milliseconds) {
-    const list = frameTimes[kind];
-    if (list.length >= kTimedFrames) list.shift();
-    list.push(milliseconds);
+    const ring = frameTimes[kind];
+    ring.values[ring.count % kTimedFrames] = milliseconds;
+    ++ring.count;
+  }
+  // The ring's frames, oldest first.
+  function timesOf(ring) {
+    const kept = Math.min(ring.count, kTimedFrames);
+    const list = new Array(kept);
+    for (let i = 0; i < kept; ++i) list[i] = ring.values[(ring.count - kept + i) % kTimedFrames];
+    return list;
   }
   let wokeAt = 0; // when the last wait's timer fired
   let lastLayout = '';
@@ -62,7 +72,7 @@
     get audioState() { return audio ? audio.state : 'none'; },
     frameTimes() {
       const copy = {};
-      for (const kind in frameTimes) copy[kind] = frameTimes[kind].slice();
+      for (const kind in frameTimes) copy[kind] = timesOf(frameTimes[kind]);
       return copy;
     },
     picture() { return pictureContext.getImageData(0, 0, screen.width, screen.height).data; },
