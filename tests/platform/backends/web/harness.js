@@ -16,6 +16,7 @@ const kTypes = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
   '.script': 'text/plain; charset=utf-8',
 };
 
