@@ -305,9 +305,8 @@ TEST_F(HighScoreTest, AFileThatCannotBeReadIsNeverWrittenOver) {
   }
   ::chown(ScoresPath().c_str(), 0, 0);
   fs::permissions(root, rootPerms);
-  if (status == -1) {
-    GTEST_SKIP() << "cannot become the unprivileged user 65534 here";
-  }
+  // Root can always become another user: a refusal is a fault of the machine to look into, not a pass.
+  ASSERT_NE(status, -1) << "root could not become the unprivileged user 65534";
   EXPECT_EQ(status, 0) << "1: the table was not zeros, 2: the run lost its own scores";
   EXPECT_EQ(ReadFile(ScoresPath()), old);
   EXPECT_EQ(CardLeftovers(ScoresPath()), std::vector<std::string>{});

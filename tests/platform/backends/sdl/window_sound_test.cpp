@@ -2,7 +2,7 @@
 // driver, which writes what would reach the speakers to a file: a scripted
 // menu step is heard there, sample for sample, at the volume asked for; muted,
 // the same run writes silence; without an audio device the game says so in one
-// line and plays on. Skipped, with the reason, when Xvfb is missing.
+// line and plays on. Without Xvfb (scripts/test installs it) the test fails and says so.
 #include "files.h"
 #include "solid_picture.h"
 #include "sound.h"
