@@ -162,7 +162,7 @@ const char* ControlsHelp() {
          "  +, =, keypad +      PLUS: end the game; in the front menu, leave the program\n"
          "  Esc, Backspace      HOME: the home menu (back to the game, loader, system menu,\n"
          "                      reset, off); Esc again or a click on its banner goes back\n"
-         "  -, 1, 2             MINUS, ONE, TWO     arrow keys   the remote's cross\n"
+         "  -, keypad -, 1, 2   MINUS, ONE, TWO     arrow keys   the remote's cross\n"
          "  gamepad             right stick aims, B or right trigger B, A A, X ONE, Y TWO,\n"
          "                      left stick and shoulders the Nunchuk's stick, C and Z,\n"
          "                      D-pad the cross, Start or Guide HOME, Back PLUS\n"

@@ -1,14 +1,17 @@
 // The button and attachment name tables: every name a recording writes reads back
 // as the same button, and the documents written by hand (README, manual page)
-// name the same options, buttons, attachments and --scale range as the program takes.
+// name the same options, buttons, attachments, --scale range and keys as the program takes.
 #include "entry/entry.h"
+#include "input/input_map.h"
 #include "input/names.h"
 #include "input/script.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>
 
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -240,6 +243,81 @@ TEST(Documents, TheManualPageNamesWhatTheProgramTakes) {
   EXPECT_NE(page.find(attachments), std::string::npos) << "docs/plinkhaven.6 should say: " << attachments;
   const std::string scale = "(1 to " + std::to_string(host::kMaxScale) + ";";
   EXPECT_NE(page.find(scale), std::string::npos) << "docs/plinkhaven.6 should say: " << scale;
+}
+
+// The part of `text` from the line `heading` up to the next line that starts with `next`.
+std::string Section(const std::string& text, const std::string& heading, const std::string& next) {
+  const size_t from = text.find("\n" + heading + "\n");
+  if (from == std::string::npos) {
+    return {};
+  }
+  const size_t to = text.find("\n" + next, from + heading.size() + 2);
+  return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// Whether `word` stands in `text` with no letter or digit straight before or after it.
+bool HasWord(const std::string& text, const std::string& word) {
+  const auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const bool isStart = at == 0 || !isWordChar(text[at - 1]);
+    const bool isEnd = at + word.size() == text.size() || !isWordChar(text[at + word.size()]);
+    if (isStart && isEnd) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every key the window and the page bind is named in the three places a player
+// reads the controls: --help, README.md's "Controls" and the manual page's
+// CONTROLS. The one-character keys (+, 1, M) can only be found as words, which
+// is a weak check; the named keys (keypad -, Backspace, F12) are found for sure.
+TEST(Documents, EveryBoundKeyIsNamedInTheHelpTheReadmeAndTheManualPage) {
+  using host::input::Key;
+  // How the documents write each key; a key bound without an entry here fails below.
+  const std::map<Key, std::vector<std::string>> spellings = {
+      {Key::Escape, {"Escape", "Esc"}},
+      {Key::Backspace, {"Backspace"}},
+      {Key::Enter, {"Alt+Enter"}},
+      {Key::KeypadEnter, {"Alt+Enter"}},
+      {Key::Space, {"Space"}},
+      {Key::Up, {"arrow keys"}},
+      {Key::Down, {"arrow keys"}},
+      {Key::Left, {"arrow keys"}},
+      {Key::Right, {"arrow keys"}},
+      {Key::Plus, {"+"}},
+      {Key::Equals, {"="}},
+      {Key::KeypadPlus, {"keypad +"}},
+      {Key::Minus, {"-"}},
+      {Key::KeypadMinus, {"keypad -"}},
+      {Key::One, {"1"}},
+      {Key::Two, {"2"}},
+      {Key::Q, {"Q"}},
+      {Key::E, {"E"}},
+      {Key::M, {"M"}},
+      {Key::F11, {"F11"}},
+      {Key::F12, {"F12"}},
+  };
+  const std::map<std::string, std::string> documents = {
+      {"--help", Squeezed(host::input::ControlsHelp())},
+      {"README.md", Squeezed(Section(ReadSource("README.md"), "## Controls", "## "))},
+      {"docs/plinkhaven.6", ManText(Section(ReadSource("docs/plinkhaven.6"), ".SH CONTROLS", ".SH "))},
+  };
+  for (const auto& [name, text] : documents) {
+    ASSERT_GT(text.size(), 200u) << name << ": no controls found";
+  }
+  for (const host::input::KeyBinding& binding : host::input::KeyBindings()) {
+    const auto known = spellings.find(binding.key);
+    ASSERT_NE(known, spellings.end()) << "key " << static_cast<int>(binding.key)
+                                      << " is bound: say here how the documents name it, and name it there";
+    for (const auto& [name, text] : documents) {
+      bool isNamed = false;
+      for (const std::string& spelling : known->second) {
+        isNamed = isNamed || HasWord(text, spelling);
+      }
+      EXPECT_TRUE(isNamed) << name << " does not name the key " << known->second.front();
+    }
+  }
 }
 
 } // namespace
