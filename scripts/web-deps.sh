@@ -145,7 +145,8 @@ plinkhaven_web_version() {
 # the archive really serves: an archive may list a security update's source in its
 # index and still answer 404 for its files, and the version before it is then
 # the one to build. Each try downloads into a scratch folder, so a half-fetched
-# version never stands beside a whole one.
+# version never stands beside a whole one; a try that reports success but leaves
+# no .dsc counts as failed.
 #   plinkhaven_web_fetch_one PACKAGE
 plinkhaven_web_fetch_one() {
   local p=$1 versions v scratch
@@ -157,11 +158,14 @@ plinkhaven_web_fetch_one() {
   for v in $versions; do
     scratch=$(mktemp -d "$plinkhaven_web_cache/fetch.XXXXXX")
     if (cd "$scratch" && apt-get source --download-only -qq "$p=$v" >/dev/null 2>"$scratch.err"); then
-      mv "$scratch"/* "$plinkhaven_web_cache/src/"
-      rm -rf "$scratch" "$scratch.err"
-      return 0
+      if compgen -G "$scratch/*.dsc" >/dev/null && mv "$scratch"/* "$plinkhaven_web_cache/src/"; then
+        rm -rf "$scratch" "$scratch.err"
+        return 0
+      fi
+      echo "apt-get source reported $p $v fetched but left no source package" >&2
+    else
+      echo "apt-get source could not fetch $p $v: $(grep -m1 '^E:' "$scratch.err" || tail -n1 "$scratch.err")" >&2
     fi
-    echo "apt-get source could not fetch $p $v: $(grep -m1 '^E:' "$scratch.err" || tail -n1 "$scratch.err")" >&2
     rm -rf "$scratch" "$scratch.err"
   done
   return 1

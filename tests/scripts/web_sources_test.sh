@@ -110,7 +110,8 @@ grep -q "apt has no package source" "$scratch/out.txt" || fail "no sources: the 
 
 # Fetching: an archive whose index lists a version it cannot serve (a security
 # update's source answering 404). A stand-in apt on PATH serves the versions in
-# SERVED; "half" writes the .dsc and then fails, as a download cut off midway does.
+# SERVED; "half" writes the .dsc and then fails, as a download cut off midway does;
+# "empty" reports success and writes nothing.
 fake=$scratch/fake-apt
 mkdir -p "$fake"
 cat >"$fake/apt-cache" <<'APT'
@@ -127,16 +128,18 @@ case " $SERVED " in *" $v "*) ;; *)
   echo "E: Failed to fetch ${p}_${v#*:}.dsc  404  Not Found" >&2
   exit 100 ;;
 esac
+[ "$v" = "$EMPTY" ] && exit 0
 printf 'Version: %s\n' "$v" >"${p}_${v#*:}.dsc"
 echo source >"${p}_${v%%-*}.orig.tar.xz"
 APT
 chmod +x "$fake/apt-cache" "$fake/apt-get"
 # case | versions the index lists | versions served | half-fetched | the version expected (none: fails)
+# [| the version apt reports fetched without writing a file]
 fetch_case() {
-  local name=$1 listed=$2 served=$3 half=$4 want=$5 status=0 got
+  local name=$1 listed=$2 served=$3 half=$4 want=$5 empty=${6:-} status=0 got
   local cache=$scratch/fetch-$((++fetches))
   mkdir -p "$cache/src"
-  (export PATH=$fake:$PATH LISTED=$listed SERVED=$served HALF=$half
+  (export PATH=$fake:$PATH LISTED=$listed SERVED=$served HALF=$half EMPTY=$empty
     plinkhaven_web_cache=$cache plinkhaven_web_fetch_one zlib) >"$cache.out" 2>&1 || status=$?
   got=$(plinkhaven_web_cache=$cache plinkhaven_web_version zlib) || true
   if [ -z "$want" ]; then
@@ -156,6 +159,10 @@ fetch_case "a half-fetched newest leaves nothing" "1:1.2.13-1+deb12u2 1:1.2.13-1
   "1:1.2.13-1+deb12u2" "1:1.2.13-1"
 fetch_case "no version is served" "1:1.2.13-1+deb12u1 1:1.2.13-1" "" "1:1.2.13-1" ""
 fetch_case "apt knows none" "" "" "" ""
+fetch_case "a newest fetched as nothing is passed over" "1:1.2.13-1+deb12u1 1:1.2.13-1" \
+  "1:1.2.13-1+deb12u1 1:1.2.13-1" "" "1:1.2.13-1" "1:1.2.13-1+deb12u1"
+fetch_case "the only version fetched as nothing fails" "1:1.2.13-1" "1:1.2.13-1" "" "" "1:1.2.13-1"
+grep -q "left no source package" "$scratch/fetch-7.out" || fail "the empty fetch was not reported: $(cat "$scratch/fetch-7.out")"
 grep -q "404" "$scratch/fetch-2.out" || fail "the 404 was not reported: $(cat "$scratch/fetch-2.out")"
 
 if [ "$failures" -eq 0 ]; then
