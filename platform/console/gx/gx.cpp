@@ -679,6 +679,21 @@ void DrawPixelRow(const Shading& sh, uint32_t* line, int row, int first, int las
   }
 }
 
+// A kept solid rectangle as wide as the frame is one block of the frame: copied
+// back at once rather than a row at a time (in the browser every copy of a row
+// is a call out of WebAssembly). False, with nothing done, for a narrower one.
+bool CopyBackFullWidth(const SolidRect& kept) {
+  if (kept.colFirst != 0 || kept.colLast != kWidth - 1) {
+    return false;
+  }
+  for (int row = kept.rowFirst; row <= kept.rowLast; ++row) {
+    ReviveRow(row, true);
+  }
+  std::copy(kept.pixels.begin(), kept.pixels.end(),
+            gx.colour.data() + static_cast<std::ptrdiff_t>(kept.rowFirst) * kWidth);
+  return true;
+}
+
 // Draws one set-up triangle (or, with rect, the rectangle that it and its twin
 // make) with the current state.
 void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullptr) {
@@ -690,6 +705,9 @@ void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullpt
   SolidRectUse solid;
   if (rect && sh.isSolid) {
     solid = FindOrRecordSolidRect(tri, tex, *rect, sh.span.isBilinear);
+    if (solid.reuse && CopyBackFullWidth(*solid.reuse)) {
+      return;
+    }
   }
   const int rowFirst = rect ? rect->rowFirst : tri.rowFirst;
   const int rowLast = rect ? rect->rowLast : tri.rowLast;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -645,6 +647,48 @@ TEST_F(Raster, ClearedRowsKeepTheColourOfTheirClear) {
   EXPECT_EQ(PixelOf(pixels, 639, 105), (Rgba{40, 50, 60, 255}));
   EXPECT_EQ(PixelOf(pixels, 0, 99), (Rgba{1, 1, 1, 255}));
   EXPECT_EQ(PixelOf(pixels, 0, 110), (Rgba{1, 1, 1, 255}));
+}
+
+// A frame-wide opaque quad drawn again in a later frame is copied back from its
+// first drawing: the display copies of the two frames must be the same, the rows
+// above and below it the clear colour in both, whatever a frame in between drew
+// over the same rows.
+TEST_F(Raster, AFrameWideOpaqueQuadDrawnAgainShowsAsInItsFirstFrame) {
+  auto gradient = MakeTexture(8, 8, [](int x, int y) {
+    return Rgba{static_cast<uint8_t>(30 * x), static_cast<uint8_t>(30 * y), 90, 255};
+  });
+  auto other = SolidTexture(Rgba{40, 50, 60, 255});
+  std::unique_ptr<void, decltype(&std::free)> first(SYS_AllocateFramebuffer(VIDEO_GetPreferredMode(nullptr)),
+                                                    &std::free);
+  std::unique_ptr<void, decltype(&std::free)> again(SYS_AllocateFramebuffer(VIDEO_GetPreferredMode(nullptr)),
+                                                    &std::free);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(again, nullptr);
+  const std::size_t bytes = static_cast<std::size_t>(640) * 480 * 4;
+  struct Rows {
+    f32 top, bottom;
+  };
+  for (const Rows rows : {Rows{100, 140}, Rows{-10, 30}, Rows{450, 490}}) {
+    SCOPED_TRACE(rows.top);
+    GX_SetCopyClear(GXColor{9, 8, 7, 6}, 0x00FFFFFF);
+    GX_CopyDisp(nullptr, GX_TRUE);
+    Bind(*gradient);
+    DrawQuad(0, rows.top, 640, rows.bottom);
+    GX_CopyDisp(first.get(), GX_TRUE);
+    Bind(*other);
+    DrawQuad(0, rows.top, 640, rows.bottom);
+    GX_CopyDisp(nullptr, GX_TRUE);
+    Bind(*gradient);
+    DrawQuad(0, rows.top, 640, rows.bottom);
+    GX_CopyDisp(again.get(), GX_TRUE);
+    const uint8_t* a = host::FramebufferPixels(first.get());
+    const uint8_t* b = host::FramebufferPixels(again.get());
+    EXPECT_EQ(std::memcmp(a, b, bytes), 0);
+    const int inside = static_cast<int>(std::max<f32>(rows.top, 0)) + 5;
+    EXPECT_NE(PixelOf(b, 320, inside), (Rgba{9, 8, 7, 255}));
+    const int outside = rows.top > 0 ? static_cast<int>(rows.top) - 1 : static_cast<int>(rows.bottom) + 1;
+    EXPECT_EQ(PixelOf(b, 320, outside), (Rgba{9, 8, 7, 255}));
+  }
 }
 
 // ---- State outside what the engine uses ----
