@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #ifdef __SSE2__
@@ -87,6 +88,12 @@ struct State {
   std::vector<uint8_t> isRowStale;
   bool isAnyRowStale = false;
   uint32_t staleColour = 0;
+  // Rows that hold, in place of their pixels, those of a kept frame-wide solid
+  // rectangle drawn again (the slot in solidRects, -1 for none): copied in when
+  // first drawn into (not at all when something replaces the whole row) or when
+  // the buffer is looked at, and straight from the slot by the display copy.
+  std::vector<int8_t> rowKept;
+  bool isAnyRowKept = false;
   std::vector<uint32_t> depth; // materialised depth buffer
   bool isDepthTouched = false; // depth holds values written since the last clear
   uint32_t depthFilledWith = kMaxDepth;
@@ -414,23 +421,51 @@ int32_t ToFixed(double texels) {
 
 void FillPixels(uint32_t* out, std::size_t count, uint32_t value);
 
-// Gives a stale row its clear colour, unless the caller is about to replace
-// every pixel of it.
+// The pixels a kept row stands for.
+const uint32_t* KeptRow(int row) {
+  const SolidRect& kept = solidRects[gx.rowKept[static_cast<std::size_t>(row)]];
+  return kept.pixels.data() + static_cast<std::ptrdiff_t>(row - kept.rowFirst) * kWidth;
+}
+
+// Gives a stale row its clear colour and a kept row its kept pixels, unless the
+// caller is about to replace every pixel of it.
 void ReviveRow(int row, bool isReplacedWhole) {
-  if (gx.isAnyRowStale && gx.isRowStale[static_cast<std::size_t>(row)]) {
+  const auto at = static_cast<std::size_t>(row);
+  uint32_t* line = gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
+  if (gx.isAnyRowStale && gx.isRowStale[at]) {
     if (!isReplacedWhole) {
-      FillPixels(gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth, kWidth, gx.staleColour);
+      FillPixels(line, kWidth, gx.staleColour);
     }
-    gx.isRowStale[static_cast<std::size_t>(row)] = 0;
+    gx.isRowStale[at] = 0;
+  }
+  if (gx.isAnyRowKept && gx.rowKept[at] >= 0) {
+    if (!isReplacedWhole) {
+      std::copy_n(KeptRow(row), kWidth, line);
+    }
+    gx.rowKept[at] = -1;
   }
 }
 
 void ReviveAllRows() {
-  if (gx.isAnyRowStale) {
+  if (gx.isAnyRowStale || gx.isAnyRowKept) {
     for (int row = 0; row < kHeight; ++row) {
       ReviveRow(row, false);
     }
     gx.isAnyRowStale = false;
+    gx.isAnyRowKept = false;
+  }
+}
+
+// Before a slot of solidRects takes a new rectangle: the rows that stand for its
+// pixels get them.
+void ReviveRowsKeptIn(int slot) {
+  if (!gx.isAnyRowKept) {
+    return;
+  }
+  for (int row = 0; row < kHeight; ++row) {
+    if (gx.rowKept[static_cast<std::size_t>(row)] == slot) {
+      ReviveRow(row, false);
+    }
   }
 }
 
@@ -589,6 +624,7 @@ SolidRectUse FindOrRecordSolidRect(const Triangle& tri, const Texture* tex, cons
   if (use.reuse) {
     return use;
   }
+  ReviveRowsKeptIn(solidRectNext);
   SolidRect& record = solidRects[solidRectNext];
   solidRectNext = (solidRectNext + 1) % kSolidRects;
   record.isValid = true;
@@ -611,33 +647,36 @@ SolidRectUse FindOrRecordSolidRect(const Triangle& tri, const Texture* tex, cons
   return use;
 }
 
-// Columns first .. last of a row through a span kernel (or from the solid
-// rectangle kept from last time); false, with nothing drawn, when the texture
-// coordinates at the span's ends are too far out for the kernels' fixed point.
-bool DrawFastRow(const Shading& sh, SolidRectUse& solid, uint32_t* line, int row, int first, int last, int rowFirst) {
+// The kernels' span for columns first .. last of a row (its dst still unset); none
+// when the texture coordinates at its ends are too far out for their fixed point.
+std::optional<Span> FastSpan(const Shading& sh, int row, int first, int last) {
   const double yc = row + 0.5;
   const double uFirst = sh.u.At(first + 0.5, yc), uLast = sh.u.At(last + 0.5, yc);
   const double vFirst = sh.v.At(first + 0.5, yc), vLast = sh.v.At(last + 0.5, yc);
   if (std::max({std::abs(uFirst), std::abs(uLast), std::abs(vFirst), std::abs(vLast)}) >= kTexLimit) {
-    return false;
+    return std::nullopt;
   }
   Span span = sh.span;
-  span.dst = line + first;
   span.count = last - first + 1;
   span.u = ToFixed(uFirst);
   span.v = ToFixed(vFirst);
   span.du = ToFixed(sh.u.dx);
   span.dv = ToFixed(sh.v.dx);
+  return span;
+}
+
+// A row's span through a span kernel (or from the solid rectangle kept from last time).
+void DrawFastRow(const Shading& sh, SolidRectUse& solid, Span span, uint32_t* line, int row, int first, int rowFirst) {
+  span.dst = line + first;
   const std::size_t saved = static_cast<std::size_t>(row - rowFirst) * static_cast<std::size_t>(span.count);
   if (solid.reuse) {
     std::copy_n(solid.reuse->pixels.data() + saved, span.count, span.dst);
-    return true;
+    return;
   }
   DrawSpan(*sh.tex, span);
   if (solid.record) {
     std::copy_n(span.dst, span.count, solid.record->pixels.data() + saved);
   }
-  return true;
 }
 
 // Columns first .. last of a row one pixel at a time, every attribute from its
@@ -679,18 +718,21 @@ void DrawPixelRow(const Shading& sh, uint32_t* line, int row, int first, int las
   }
 }
 
-// A kept solid rectangle as wide as the frame is one block of the frame: copied
-// back at once rather than a row at a time (in the browser every copy of a row
-// is a call out of WebAssembly). False, with nothing done, for a narrower one.
-bool CopyBackFullWidth(const SolidRect& kept) {
+// A kept solid rectangle as wide as the frame is not copied back at all: its rows
+// stand for its pixels until something draws into them, and most rows under a
+// still background get nothing else (in the browser a copy of the frame costs
+// more than the rest of a menu frame's drawing). False, with nothing done, for a
+// narrower one.
+bool KeepFullWidth(const SolidRect& kept) {
   if (kept.colFirst != 0 || kept.colLast != kWidth - 1) {
     return false;
   }
+  const auto slot = static_cast<int8_t>(&kept - solidRects);
   for (int row = kept.rowFirst; row <= kept.rowLast; ++row) {
     ReviveRow(row, true);
+    gx.rowKept[static_cast<std::size_t>(row)] = slot;
   }
-  std::copy(kept.pixels.begin(), kept.pixels.end(),
-            gx.colour.data() + static_cast<std::ptrdiff_t>(kept.rowFirst) * kWidth);
+  gx.isAnyRowKept = true;
   return true;
 }
 
@@ -705,7 +747,7 @@ void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullpt
   SolidRectUse solid;
   if (rect && sh.isSolid) {
     solid = FindOrRecordSolidRect(tri, tex, *rect, sh.span.isBilinear);
-    if (solid.reuse && CopyBackFullWidth(*solid.reuse)) {
+    if (solid.reuse && KeepFullWidth(*solid.reuse)) {
       return;
     }
   }
@@ -719,9 +761,14 @@ void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullpt
     } else if (!RowSpan(tri, row, first, last)) {
       continue;
     }
+    const std::optional<Span> span = sh.isFast ? FastSpan(sh, row, first, last) : std::nullopt;
+    if (span && IsSpanClear(*sh.tex, *span)) {
+      continue; // leaves the row as it is, so a row still to be filled stays so
+    }
     ReviveRow(row, sh.isSolid && first == 0 && last == kWidth - 1);
     uint32_t* line = gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
-    if (sh.isFast && DrawFastRow(sh, solid, line, row, first, last, rowFirst)) {
+    if (span) {
+      DrawFastRow(sh, solid, *span, line, row, first, rowFirst);
       continue;
     }
     if (solid.record) {
@@ -888,6 +935,7 @@ void GX_Init(void*, u32) {
   gx = State{};
   gx.colour.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
   gx.isRowStale.assign(kHeight, 0);
+  gx.rowKept.assign(kHeight, -1);
   gx.depth.assign(static_cast<std::size_t>(kWidth) * kHeight, kMaxDepth);
   gx.isInitialised = true;
   ResetTextureCache();
@@ -948,6 +996,8 @@ void GX_CopyDisp(void* dest, u8 clear) {
       const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(row) * kWidth;
       if (gx.isAnyRowStale && gx.isRowStale[static_cast<std::size_t>(row)]) {
         FillPixels(out + offset, kWidth, gx.staleColour | 0xFF000000u);
+      } else if (gx.isAnyRowKept && gx.rowKept[static_cast<std::size_t>(row)] >= 0) {
+        CopyOpaque(out + offset, KeptRow(row), kWidth);
       } else {
         CopyOpaque(out + offset, gx.colour.data() + offset, kWidth);
       }
@@ -957,6 +1007,10 @@ void GX_CopyDisp(void* dest, u8 clear) {
     // The rows are filled lazily, mostly just before something is drawn over them.
     std::fill(gx.isRowStale.begin(), gx.isRowStale.end(), uint8_t{1});
     gx.isAnyRowStale = true;
+    if (gx.isAnyRowKept) {
+      std::fill(gx.rowKept.begin(), gx.rowKept.end(), int8_t{-1});
+      gx.isAnyRowKept = false;
+    }
     gx.staleColour = gx.clearColour;
     if (gx.isDepthTouched || gx.depthFilledWith != gx.clearDepth) {
       std::fill(gx.depth.begin(), gx.depth.end(), gx.clearDepth);

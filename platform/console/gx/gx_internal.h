@@ -162,6 +162,10 @@ struct Span {
 
 // Shades and writes one span; the vector and scalar paths give identical pixels.
 void DrawSpan(const Texture& tex, const Span& span);
+// Whether DrawSpan would leave every pixel of the span as it is, known without
+// looking at them: a blend (not a replace) along one texture row pair whose two
+// rows are clear. False for any other span, whatever it draws.
+bool IsSpanClear(const Texture& tex, const Span& span);
 // The portable one-pixel-at-a-time path, the reference for DrawSpan.
 void DrawSpanScalar(const Texture& tex, const Span& span);
 

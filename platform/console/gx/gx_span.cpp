@@ -60,6 +60,17 @@ void DrawSpanScalar(const Texture& tex, const Span& span) {
   }
 }
 
+bool IsSpanClear(const Texture& tex, const Span& span) {
+  if (tex.rowMask == nullptr || span.blend == BlendKind::Replace || !span.isBilinear || span.dv != 0) {
+    return false;
+  }
+  // The rows the bilinear samples read, clamped as SampleBilinear clamps them.
+  const int32_t maxV = (tex.height - 1) * kFixedOne;
+  const int32_t v = span.v < -kFixedOne ? -kFixedOne : (span.v > maxV ? maxV : span.v);
+  const int y = v >> 16;
+  return (tex.rowMask[y] | tex.rowMask[y + 1]) == 0;
+}
+
 #if defined(GX_HAVE_AVX2_PATH) || defined(GX_HAVE_WASM_PATH)
 namespace {
 
@@ -141,9 +152,11 @@ inline __attribute__((always_inline)) RowPairSetUp SetUpRowPair(const Texture& t
 }
 
 // Room for the scratch row of columns texels and `slack` more for the vector
-// accesses past its end; kept from span to span, so growing is rare.
+// accesses past its end; kept from span to span, so growing is rare. One for the
+// program, as the graphics processor's state is (and the browser build has no
+// thread-local storage).
 inline uint32_t* ScratchRow(int columns, int slack) {
-  static thread_local std::vector<uint32_t> scratch;
+  static std::vector<uint32_t> scratch;
   const std::size_t size = static_cast<std::size_t>(columns) + static_cast<std::size_t>(slack);
   if (scratch.size() < size) {
     scratch.resize(size);

@@ -649,47 +649,94 @@ TEST_F(Raster, ClearedRowsKeepTheColourOfTheirClear) {
   EXPECT_EQ(PixelOf(pixels, 0, 110), (Rgba{1, 1, 1, 255}));
 }
 
-// A frame-wide opaque quad drawn again in a later frame is copied back from its
-// first drawing: the display copies of the two frames must be the same, the rows
-// above and below it the clear colour in both, whatever a frame in between drew
-// over the same rows.
-TEST_F(Raster, AFrameWideOpaqueQuadDrawnAgainShowsAsInItsFirstFrame) {
+// A frame-wide opaque quad drawn again in a later frame is not drawn again: its
+// rows stand for its first drawing until something draws into them. Each case
+// draws the same frame twice, with other frames and drawings around the second,
+// and the two display copies must be the same (the rows above and below the
+// quad the clear colour in both).
+struct KeptRowsCase {
+  const char* name;
+  f32 top, bottom;   // the frame-wide quad's rows
+  bool isBetween;    // a frame in between draws another picture over those rows
+  bool isOnTop;      // a half-clear quad is blended over part of the quad
+  bool isSlotReused; // in the second frame two more opaque quads take both kept slots
+};
+
+class KeptRows : public Raster, public ::testing::WithParamInterface<KeptRowsCase> {};
+
+TEST_P(KeptRows, ShowAsTheFirstDrawing) {
+  const KeptRowsCase& c = GetParam();
   auto gradient = MakeTexture(8, 8, [](int x, int y) {
     return Rgba{static_cast<uint8_t>(30 * x), static_cast<uint8_t>(30 * y), 90, 255};
   });
   auto other = SolidTexture(Rgba{40, 50, 60, 255});
+  auto halfClear = MakeTexture(8, 8, [](int x, int y) {
+    return Rgba{200, 20, static_cast<uint8_t>(25 * x), static_cast<uint8_t>(y < 4 ? 0 : 160)};
+  });
+  auto small1 = SolidTexture(Rgba{1, 200, 1, 255});
+  auto small2 = SolidTexture(Rgba{2, 2, 200, 255});
+  const auto frame = [&](bool isSecond) {
+    Bind(*gradient);
+    DrawQuad(0, c.top, 640, c.bottom);
+    if (c.isOnTop) {
+      Bind(*halfClear);
+      DrawQuad(100, c.top + 5, 300, c.top + 25);
+    }
+    if (c.isSlotReused && isSecond) {
+      Bind(*small1);
+      DrawQuad(10, 300, 30, 320);
+      Bind(*small2);
+      DrawQuad(40, 300, 60, 320);
+    }
+  };
   std::unique_ptr<void, decltype(&std::free)> first(SYS_AllocateFramebuffer(VIDEO_GetPreferredMode(nullptr)),
                                                     &std::free);
   std::unique_ptr<void, decltype(&std::free)> again(SYS_AllocateFramebuffer(VIDEO_GetPreferredMode(nullptr)),
                                                     &std::free);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(again, nullptr);
-  const std::size_t bytes = static_cast<std::size_t>(640) * 480 * 4;
-  struct Rows {
-    f32 top, bottom;
-  };
-  for (const Rows rows : {Rows{100, 140}, Rows{-10, 30}, Rows{450, 490}}) {
-    SCOPED_TRACE(rows.top);
-    GX_SetCopyClear(GXColor{9, 8, 7, 6}, 0x00FFFFFF);
-    GX_CopyDisp(nullptr, GX_TRUE);
-    Bind(*gradient);
-    DrawQuad(0, rows.top, 640, rows.bottom);
-    GX_CopyDisp(first.get(), GX_TRUE);
+  GX_SetCopyClear(GXColor{9, 8, 7, 6}, 0x00FFFFFF);
+  GX_CopyDisp(nullptr, GX_TRUE);
+  frame(false);
+  GX_CopyDisp(first.get(), GX_TRUE);
+  if (c.isBetween) {
     Bind(*other);
-    DrawQuad(0, rows.top, 640, rows.bottom);
+    DrawQuad(0, c.top, 640, c.bottom);
     GX_CopyDisp(nullptr, GX_TRUE);
-    Bind(*gradient);
-    DrawQuad(0, rows.top, 640, rows.bottom);
-    GX_CopyDisp(again.get(), GX_TRUE);
-    const uint8_t* a = host::FramebufferPixels(first.get());
-    const uint8_t* b = host::FramebufferPixels(again.get());
-    EXPECT_EQ(std::memcmp(a, b, bytes), 0);
-    const int inside = static_cast<int>(std::max<f32>(rows.top, 0)) + 5;
-    EXPECT_NE(PixelOf(b, 320, inside), (Rgba{9, 8, 7, 255}));
-    const int outside = rows.top > 0 ? static_cast<int>(rows.top) - 1 : static_cast<int>(rows.bottom) + 1;
-    EXPECT_EQ(PixelOf(b, 320, outside), (Rgba{9, 8, 7, 255}));
   }
+  frame(true);
+  GX_CopyDisp(again.get(), GX_FALSE);
+  const uint8_t* a = host::FramebufferPixels(first.get());
+  const uint8_t* b = host::FramebufferPixels(again.get());
+  // Lines 300 .. 319 hold the two small quads in the second frame only.
+  const std::size_t line = 640 * 4;
+  EXPECT_EQ(std::memcmp(a, b, 300 * line), 0);
+  EXPECT_EQ(std::memcmp(a + 320 * line, b + 320 * line, 160 * line), 0);
+  if (c.isSlotReused) {
+    EXPECT_EQ(PixelOf(b, 20, 310), (Rgba{1, 200, 1, 255}));
+    EXPECT_EQ(PixelOf(b, 50, 310), (Rgba{2, 2, 200, 255}));
+  }
+  // Looked at afterwards, the drawing buffer holds what was shown.
+  const int inside = static_cast<int>(std::max<f32>(c.top, 0)) + 10;
+  for (const int x : {200, 500}) {
+    const Rgba shown = PixelOf(b, x, inside);
+    const Rgba drawn = Drawn(x, inside);
+    EXPECT_EQ((Rgba{drawn.r, drawn.g, drawn.b, 255}), shown) << x;
+  }
+  EXPECT_NE(PixelOf(b, 320, inside), (Rgba{9, 8, 7, 255}));
+  const int outside = c.top > 0 ? static_cast<int>(c.top) - 1 : static_cast<int>(c.bottom) + 1;
+  EXPECT_EQ(PixelOf(b, 320, outside), (Rgba{9, 8, 7, 255}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Raster, KeptRows,
+                         ::testing::Values(KeptRowsCase{"Again", 100, 140, false, false, false},
+                                           KeptRowsCase{"AfterAnotherPicture", 100, 140, true, false, false},
+                                           KeptRowsCase{"ClippedAtTheTop", -10, 30, true, false, false},
+                                           KeptRowsCase{"ClippedAtTheBottom", 450, 490, true, false, false},
+                                           KeptRowsCase{"UnderABlendedQuad", 100, 140, true, true, false},
+                                           KeptRowsCase{"WhenItsSlotIsTaken", 100, 140, true, false, true},
+                                           KeptRowsCase{"AllAtOnce", 100, 140, true, true, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- State outside what the engine uses ----
 

@@ -100,6 +100,52 @@ TEST(SpanKernels, VectorPathMatchesScalarReference) {
   EXPECT_GT(changed, 1000);
 }
 
+// A span the rasteriser skips as clear (it then leaves the row's pixels, and a
+// row still to be filled, as they are) must be one the reference path leaves
+// unchanged; spans through a sparse texture's visible rows and just beside them
+// test the rows a bilinear sample blends.
+TEST(SpanKernels, ASpanSaidClearDrawsNothing) {
+  std::mt19937 rng(777);
+  int saidClear = 0;
+  int drawn = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const int w = 4 * (1 + static_cast<int>(rng() % 40));
+    const int h = 4 * (1 + static_cast<int>(rng() % 30));
+    Fixture f = RandomTexture(rng, w, h, true);
+    Span span;
+    span.count = 1 + static_cast<int>(rng() % 200);
+    span.u = std::uniform_int_distribution<int32_t>(-3 * kFixedOne, (w + 2) * kFixedOne)(rng);
+    span.du = std::uniform_int_distribution<int32_t>(-kFixedOne, kFixedOne)(rng);
+    span.v = std::uniform_int_distribution<int32_t>((f.boxY - 2) * kFixedOne, (f.boxY + f.boxH + 1) * kFixedOne)(rng);
+    span.dv = 0;
+    span.colour = round % 2 ? 0xFFFFFFFFu : 0x80FFFFFFu;
+    span.blend = round % 3 == 0 ? BlendKind::Add : BlendKind::Normal;
+    std::vector<uint32_t> frame(span.count, 0x40302010u);
+    std::vector<uint32_t> after = frame;
+    span.dst = after.data();
+    DrawSpanScalar(f.tex, span);
+    drawn += after != frame ? 1 : 0;
+    if (IsSpanClear(f.tex, span)) {
+      ++saidClear;
+      ASSERT_EQ(after, frame) << "round " << round << ": said clear, but it draws";
+    }
+  }
+  // Guards the check itself: both kinds of span must be common.
+  EXPECT_GT(saidClear, 400);
+  EXPECT_GT(drawn, 1000);
+  // Replacing is never skipped, nor is a span that steps across texture rows.
+  std::mt19937 again(1);
+  Fixture f = RandomTexture(again, 16, 16, true);
+  Span replace;
+  replace.blend = BlendKind::Replace;
+  replace.v = (f.boxY + f.boxH + 2) * kFixedOne;
+  EXPECT_FALSE(IsSpanClear(f.tex, replace));
+  Span slanted;
+  slanted.dv = kFixedOne / 4;
+  slanted.v = replace.v;
+  EXPECT_FALSE(IsSpanClear(f.tex, slanted));
+}
+
 TEST(SpanKernels, Div255RoundsToNearest) {
   for (uint32_t x = 0; x <= 255u * 255u * 2; ++x) {
     const uint32_t expected = static_cast<uint32_t>(x / 255.0 + 0.5);
