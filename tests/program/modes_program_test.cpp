@@ -6,6 +6,8 @@
 // process with the same seed and the same input, which holds as long as nothing
 // between start-up and the game draws from rand().
 #include "backends/headless/headless.h"
+#include "child.h"
+#include "files.h"
 #include "host/backend.h"
 #include "host/card.h"
 #include "host/remotes.h"
@@ -209,11 +211,11 @@ TEST_P(ModesProgramTest, GameScoreLandsInItsHighScoreSlot) {
   const fs::path script = root / "play.script";
   WriteScript(script, c);
 
-  const std::string command = std::string(PLINKHAVEN_BINARY_DIR "/plinkhaven") + " --headless --sd " + card.string() +
-                              " --script " + script.string() + " --seed " + std::to_string(kSeed) + " --frames " +
-                              std::to_string(kPlusFrame + 1000) + " > " + (root / "out.txt").string() + " 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_EQ(status, 0) << command;
+  ASSERT_EQ(RunToEnd({kPlinkhaven, "--headless", "--sd", card.string(), "--script", script.string(), "--seed",
+                      std::to_string(kSeed), "--frames", std::to_string(kPlusFrame + 1000)},
+                     root / "out.txt"),
+            0)
+      << ReadFile(root / "out.txt");
 
   const std::vector<int32_t> slots = ReadScores(card / "apps/Plinkhaven/data/scores.highscores");
   ASSERT_EQ(slots.size(), 14u);

@@ -1,12 +1,13 @@
 // The built program, headless, with --sound-log: for a seeded script in each
 // mode the log holds the expected sounds at the script's own frame numbers, and
 // sound options never change a picture or a score.
+#include "child.h"
 #include "files.h"
 #include "solid_picture.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,8 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kProgram = PLINKHAVEN_BINARY_DIR "/plinkhaven";
 
 // Menu layout that follows from the card's pictures below.
 constexpr const char* kStart = "point 320 55";
@@ -55,24 +54,32 @@ protected:
 
   // Runs the program headless with `script` on a fresh copy of the card; returns
   // its exit status. The copy, the shots and the sound log go under `name`.
-  int Run(const std::string& name, const std::string& script, const std::string& extra) {
+  int Run(const std::string& name, const std::string& script, const std::vector<std::string>& extra) {
     const fs::path dir = root_ / name;
     fs::create_directories(dir / "shots");
     fs::copy(Card(), dir / "card", fs::copy_options::recursive);
     std::ofstream(dir / "input.script") << script;
-    const std::string command = "'" + kProgram + "' --headless --seed 4 --sd '" + (dir / "card").string() +
-                                "' --script '" + (dir / "input.script").string() + "' --screenshot-dir '" +
-                                (dir / "shots").string() + "' " + extra + " > '" + (dir / "out.txt").string() +
-                                "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> args{kPlinkhaven,
+                                  "--headless",
+                                  "--seed",
+                                  "4",
+                                  "--sd",
+                                  (dir / "card").string(),
+                                  "--script",
+                                  (dir / "input.script").string(),
+                                  "--screenshot-dir",
+                                  (dir / "shots").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunToEnd(args, dir / "out.txt");
   }
 
   // The sound log of a run with `script` (frames end it if given).
   std::vector<std::string> SoundLog(const std::string& name, const std::string& script, int frames = 0) {
     const fs::path log = root_ / (name + ".sounds");
-    const std::string extra =
-        "--sound-log '" + log.string() + "'" + (frames > 0 ? " --frames " + std::to_string(frames) : "");
+    std::vector<std::string> extra{"--sound-log", log.string()};
+    if (frames > 0) {
+      extra.insert(extra.end(), {"--frames", std::to_string(frames)});
+    }
     EXPECT_EQ(Run(name, script, extra), 0) << ReadFile(root_ / name / "out.txt");
     return Lines(ReadFile(log));
   }
@@ -188,11 +195,11 @@ TEST_F(ProgramSoundsTest, SoundOptionsNeverChangeAPictureOrAScore) {
               " shot f" + std::to_string(f + 2) + ".png\n";
   }
   script += "130 tap PLUS\n132 shot menu.png\n140 tap PLUS\n";
-  const std::vector<std::pair<std::string, std::string>> runs = {
-      {"plain", ""},
-      {"muted", "--mute"},
-      {"silent", "--volume 0"},
-      {"logged", "--volume 100 --sound-log '" + (root_ / "logged.sounds").string() + "'"},
+  const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+      {"plain", {}},
+      {"muted", {"--mute"}},
+      {"silent", {"--volume", "0"}},
+      {"logged", {"--volume", "100", "--sound-log", (root_ / "logged.sounds").string()}},
   };
   for (const auto& [name, extra] : runs) {
     ASSERT_EQ(Run(name, script, extra), 0) << name << ": " << ReadFile(root_ / name / "out.txt");
@@ -222,24 +229,28 @@ TEST_F(ProgramSoundsTest, BadSoundOptionsAreReportedBeforeTheGameStarts) {
   const fs::path fifo = root_ / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
-    std::string extra;
+    std::vector<std::string> extra;
     std::string said;
   } const cases[] = {
-      {"--volume 101", "--volume needs a whole number from 0 to 100, got '101'"},
-      {"--volume -1", "--volume needs a whole number from 0 to 100, got '-1'"},
-      {"--volume loud", "--volume needs a whole number from 0 to 100, got 'loud'"},
-      {"--sound-log", "--sound-log needs FILE"},
-      {"--sound-log ''", "--sound-log needs a file"},
-      {"--sound-log '" + (root_ / "no/such/folder/log").string() + "'", "--sound-log: cannot write"},
-      {"--sound-log '" + fifo.string() + "'", "--sound-log: cannot write"}, // no reader: no hang
-      {"--mute=yes", "--mute takes no value"},
+      {{"--volume", "101"}, "--volume needs a whole number from 0 to 100, got '101'"},
+      {{"--volume", "-1"}, "--volume needs a whole number from 0 to 100, got '-1'"},
+      {{"--volume", "loud"}, "--volume needs a whole number from 0 to 100, got 'loud'"},
+      {{"--sound-log"}, "--sound-log needs FILE"},
+      {{"--sound-log", ""}, "--sound-log needs a file"},
+      {{"--sound-log", (root_ / "no/such/folder/log").string()}, "--sound-log: cannot write"},
+      {{"--sound-log", fifo.string()}, "--sound-log: cannot write"}, // no reader: no hang
+      {{"--mute=yes"}, "--mute takes no value"},
   };
   int i = 0;
   for (const Case& c : cases) {
     const std::string name = "bad" + std::to_string(i++);
-    EXPECT_EQ(Run(name, "1 tap PLUS\n", c.extra), 2) << c.extra;
+    std::string options;
+    for (const std::string& word : c.extra) {
+      options += " '" + word + "'";
+    }
+    EXPECT_EQ(Run(name, "1 tap PLUS\n", c.extra), 2) << options;
     const std::string out = ReadFile(root_ / name / "out.txt");
-    EXPECT_NE(out.find(c.said), std::string::npos) << c.extra << ": " << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << options << ": " << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   }
 }

@@ -2,14 +2,13 @@
 // the menu, after a lost game and after a timed game, and that a script, a seed
 // and a card replay the same pictures. The card holds small solid-colour
 // pictures so that the menu's layout is known.
+#include "child.h"
 #include "files.h"
 #include "host/backend.h"
 #include "host/png.h"
 #include "solid_picture.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kProgram = PLINKHAVEN_BINARY_DIR "/plinkhaven";
 
 // Menu layout with the pictures below: start button centre, row 5's right arrow centre.
 constexpr const char* kPointAtStart = "point 320 55";
@@ -46,14 +43,14 @@ protected:
   }
   void TearDown() override { fs::remove_all(root); }
 
-  // Runs the program headless on the card with `script`; returns its exit status.
-  int Run(const std::string& script, const std::string& extra = "") {
+  // Runs the program headless on the card with `script` and the `extra`
+  // arguments; returns its exit status (-1: it did not end).
+  int Run(const std::string& script, const std::vector<std::string>& extra = {}) {
     const fs::path scriptFile = root / "input.script";
     std::ofstream(scriptFile) << script;
-    const std::string command = "'" + kProgram + "' --headless --sd '" + card.string() + "' --script '" +
-                                scriptFile.string() + "' " + extra + " > '" + (root / "out.txt").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> args{kPlinkhaven, "--headless", "--sd", card.string(), "--script", scriptFile.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunToEnd(args, root / "out.txt");
   }
 
   fs::path Scores() const { return data / "scores.highscores"; }
@@ -78,7 +75,7 @@ TEST_F(ProgramTest, EveryEndOfAGameWritesTheTable) {
   for (const Case& c : cases) {
     fs::remove(Scores());
     const std::string script = std::string("0 ") + kPointAtStart + "\n1 tap B\n2 " + kPointAway + "\n" + c.game;
-    EXPECT_EQ(Run(script, "--seed 5"), 0) << c.what;
+    EXPECT_EQ(Run(script, {"--seed", "5"}), 0) << c.what;
     ASSERT_TRUE(fs::exists(Scores())) << c.what;
     EXPECT_EQ(ReadFile(Scores()), std::string(56, '\0')) << c.what;
     EXPECT_FALSE(fs::exists(data / "scores.highscores.tmp")) << c.what;
@@ -96,7 +93,7 @@ TEST_F(ProgramTest, OneMinuteGameWritesTheFileOnlyAfterItsLastFrame) {
   } const cases[] = {{3533, false}, {3534, false}, {3535, true}};
   for (const Case& c : cases) {
     fs::remove(Scores());
-    EXPECT_EQ(Run(script, "--seed 1 --frames " + std::to_string(c.frames)), 0);
+    EXPECT_EQ(Run(script, {"--seed", "1", "--frames", std::to_string(c.frames)}), 0);
     EXPECT_EQ(fs::exists(Scores()), c.isWritten) << c.frames << " frames";
   }
 }
@@ -109,7 +106,7 @@ TEST_F(ProgramTest, SameScriptSeedAndCardGiveTheSamePictures) {
                              "\n14 tap B\n15 point 300 200\n20 shot early.png\n60 tap B\n80 shot late.png\n";
   const auto runWith = [&](const std::string& seed, const std::string& shots) {
     fs::remove(Scores());
-    EXPECT_EQ(Run(script, "--seed " + seed + " --frames 90 --screenshot-dir '" + (root / shots).string() + "'"), 0);
+    EXPECT_EQ(Run(script, {"--seed", seed, "--frames", "90", "--screenshot-dir", (root / shots).string()}), 0);
   };
   runWith("7", "a");
   runWith("7", "b");
@@ -134,14 +131,9 @@ TEST_F(ProgramTest, AResetGoesOnWithTheScriptAndTheRunEnds) {
   const std::string script = "0 point 320 150\n3 tap HOME\n6 point 412 252\n7 shot overlay.png\n8 tap B\n"
                              "14 shot first.png\n30 tap HOME\n34 tap A\n40 shot second.png\n"
                              "59 shot last.png\n60 shot beyond.png\n500 tap PLUS\n";
-  std::ofstream(root / "input.script") << script;
-  // `timeout` turns a run that never ends into a failure here, not a hung test.
-  const std::string command = "timeout 120 '" + kProgram + "' --headless --seed 3 --frames 60 --sd '" + card.string() +
-                              "' --screenshot-dir '" + shots.string() + "' --script '" +
-                              (root / "input.script").string() + "' > '" + (root / "out.txt").string() + "' 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "124: the run did not end";
+  // The run's time limit turns a run that never ends into a failure here, not a hung test.
+  ASSERT_EQ(Run(script, {"--seed", "3", "--frames", "60", "--screenshot-dir", shots.string()}), 0)
+      << "-1: the run did not end";
   host::Picture overlay, first, second, last;
   ASSERT_TRUE(host::ReadPng((shots / "overlay.png").string(), overlay));
   ASSERT_TRUE(host::ReadPng((shots / "first.png").string(), first));
@@ -153,10 +145,10 @@ TEST_F(ProgramTest, AResetGoesOnWithTheScriptAndTheRunEnds) {
   // A fresh start with the pointer where it was: the menu six frames in.
   const fs::path freshShots = root / "fresh";
   std::ofstream(root / "fresh.script") << "0 point 412 252\n6 shot menu.png\n";
-  const std::string fresh = "timeout 120 '" + kProgram + "' --headless --seed 3 --frames 8 --sd '" + card.string() +
-                            "' --screenshot-dir '" + freshShots.string() + "' --script '" +
-                            (root / "fresh.script").string() + "' > /dev/null 2>&1";
-  ASSERT_EQ(std::system(fresh.c_str()), 0);
+  ASSERT_EQ(RunToEnd({kPlinkhaven, "--headless", "--seed", "3", "--frames", "8", "--sd", card.string(),
+                      "--screenshot-dir", freshShots.string(), "--script", (root / "fresh.script").string()},
+                     root / "fresh-out.txt"),
+            0);
   host::Picture menu;
   ASSERT_TRUE(host::ReadPng((freshShots / "menu.png").string(), menu));
   EXPECT_NE(overlay.rgba, menu.rgba) << "the overlay was not open before the reset";
@@ -176,7 +168,7 @@ TEST_F(ProgramTest, TheSpaceBackgroundCoversEveryRowInEveryScrollPlace) {
   for (int frame = 10; frame < 10 + 48; ++frame) {
     script += std::to_string(frame) + " shot " + std::to_string(frame) + ".png\n";
   }
-  ASSERT_EQ(Run(script, "--seed 2 --frames 60 --screenshot-dir '" + shots.string() + "'"), 0);
+  ASSERT_EQ(Run(script, {"--seed", "2", "--frames", "60", "--screenshot-dir", shots.string()}), 0);
   for (int frame = 10; frame < 10 + 48; ++frame) {
     host::Picture picture;
     ASSERT_TRUE(host::ReadPng((shots / (std::to_string(frame) + ".png")).string(), picture)) << frame;

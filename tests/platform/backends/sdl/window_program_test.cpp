@@ -1,8 +1,11 @@
 // The real program in a real X server: Xvfb, the mouse and keyboard moved by
 // xdotool, and the game's reaction read back from its F12 screenshots, from a
 // capture of the window itself (xwd) and from the card's high-score file.
-// Skipped, with the reason, when Xvfb, xdotool or xwd is missing.
+// Fails, with the reason, when Xvfb, xdotool, xwd or another tool it drives is
+// missing (scripts/test installs them).
 #include "backends/sdl/window_map.h"
+#include "child.h"
+#include "files.h"
 #include "host/backend.h"
 #include "host/png.h"
 #include "solid_picture.h"
@@ -34,8 +37,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kProgram = PLINKHAVEN_BINARY_DIR "/plinkhaven";
-
 // In the sanitizer build, the display libraries that SDL unloads at its end leave
 // allocations that the leak checker can no longer tell apart from the program's,
 // so the windowed programs started here run without it; memory errors are still
@@ -64,51 +65,6 @@ std::string Shell(const std::string& command) {
 bool HasTool(const char* name) {
   return !Shell(std::string("command -v ") + name).empty();
 }
-
-// A child process; killed when the object goes, unless it has ended.
-class Child {
-public:
-  Child(std::vector<std::string> args, const std::string& stderrFile = "/dev/null") {
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::FILE* err = std::freopen(stderrFile.c_str(), "w", stderr);
-      (void)err;
-      std::vector<char*> argv;
-      for (auto& a : args) {
-        argv.push_back(a.data());
-      }
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0 && !hasEnded_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The exit status, or -1 when it is still running after `timeout`.
-  // Looks at least once, so Wait(0ms) tells whether it still runs.
-  int Wait(std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        hasEnded_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() >= end) {
-        return -1;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
-private:
-  pid_t pid_ = -1;
-  bool hasEnded_ = false;
-};
 
 // A rectangle of framebuffer pixels and its centre.
 struct Blob {
@@ -318,7 +274,7 @@ protected:
     if (!xserver_.IsRunning()) {
       StartDisplay();
     }
-    std::vector<std::string> args{kProgram, "--sd", (dir_ / "sd").string(), "--seed", "7"};
+    std::vector<std::string> args{kPlinkhaven, "--sd", (dir_ / "sd").string(), "--seed", "7"};
     if (hasShotFolder) {
       args.insert(args.end(), {"--screenshot-dir", (dir_ / "shots").string()});
     }
@@ -636,8 +592,8 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndEndsWithStatus2) {
   for (const std::string display : {"", ":987"}) {
     const std::string err = (fs::temp_directory_path() / ("plinkhaven-nodisplay-" + std::to_string(getpid()))).string();
     const std::string command = "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                (display.empty() ? std::string("-u DISPLAY") : "DISPLAY=" + display) + " " + kProgram +
-                                " --sd " + fs::temp_directory_path().string() + " 2>" + err;
+                                (display.empty() ? std::string("-u DISPLAY") : "DISPLAY=" + display) + " " +
+                                kPlinkhaven + " --sd " + fs::temp_directory_path().string() + " 2>" + err;
     const int status = std::system(command.c_str());
     std::ifstream in(err);
     std::string first, second;
@@ -696,10 +652,12 @@ TEST_F(WindowProgramTest, RecordingReplaysHeadlessToTheSamePicture) {
     script += std::to_string(frame) + " shot replay.png\n";
   }
   std::ofstream(dir_ / "replay.txt") << script;
-  const std::string command = kProgram + " --headless --seed 7 --sd " + (dir_ / "sd-at-start").string() + " --script " +
-                              (dir_ / "replay.txt").string() + " --screenshot-dir " + (dir_ / "replayed").string() +
-                              " --frames " + std::to_string(frame + 1);
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(RunToEnd({kPlinkhaven, "--headless", "--seed", "7", "--sd", (dir_ / "sd-at-start").string(), "--script",
+                      (dir_ / "replay.txt").string(), "--screenshot-dir", (dir_ / "replayed").string(), "--frames",
+                      std::to_string(frame + 1)},
+                     dir_ / "replay-out.txt"),
+            0)
+      << ReadFile(dir_ / "replay-out.txt");
   host::Picture replayed;
   ASSERT_TRUE(host::ReadPng((dir_ / "replayed" / "replay.png").string(), replayed));
   ASSERT_EQ(replayed.width, shown.width);
