@@ -152,8 +152,11 @@ TEST_P(CanvasTiles, EveryPixelLandsInItsTileAsAlphaRedThenGreenBlue) {
   }
 }
 
+// Rows are converted eight tiles (32 pixels) at a time and the rest a tile at a
+// time: widths of one run, of runs and single tiles, and of several runs too.
 INSTANTIATE_TEST_SUITE_P(Canvas, CanvasTiles,
-                         ::testing::Values(Sides{4, 4}, Sides{8, 8}, Sides{12, 4}, Sides{4, 12}, Sides{20, 16}),
+                         ::testing::Values(Sides{4, 4}, Sides{8, 8}, Sides{12, 4}, Sides{4, 12}, Sides{20, 16},
+                                           Sides{32, 4}, Sides{60, 8}, Sides{96, 4}),
                          [](const ::testing::TestParamInfo<Sides>& c) {
                            return std::to_string(c.param.width) + "x" + std::to_string(c.param.height);
                          });
