@@ -78,6 +78,14 @@ constexpr uint32_t WeightOf(int32_t fixed) {
   return static_cast<uint32_t>(fixed >> (16 - kWeightBits)) & (kWeightOne - 1);
 }
 
+// A fixed-point coordinate on a side of `texels` limited to where bilinear
+// samples read: from one texel before the first (whose blend gives the edge
+// texel) to the last.
+constexpr int32_t ClampBilinear(int32_t fixed, int texels) {
+  const int32_t last = (texels - 1) * kFixedOne;
+  return fixed < -kFixedOne ? -kFixedOne : (fixed > last ? last : fixed);
+}
+
 inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
   return (a * (kWeightOne - f) + b * f + kWeightOne / 2) >> kWeightBits;
 }
@@ -94,10 +102,8 @@ inline uint32_t SampleNearest(const Texture& tex, int32_t u, int32_t v) {
 // The four texels around fixed-point (u, v) blended; outside the texture the
 // edge texels repeat.
 inline uint32_t SampleBilinear(const Texture& tex, int32_t u, int32_t v) {
-  const int32_t maxU = (tex.width - 1) * kFixedOne;
-  const int32_t maxV = (tex.height - 1) * kFixedOne;
-  u = u < -kFixedOne ? -kFixedOne : (u > maxU ? maxU : u);
-  v = v < -kFixedOne ? -kFixedOne : (v > maxV ? maxV : v);
+  u = ClampBilinear(u, tex.width);
+  v = ClampBilinear(v, tex.height);
   const int32_t x = u >> 16;
   const int32_t y = v >> 16;
   const uint32_t fu = WeightOf(u);

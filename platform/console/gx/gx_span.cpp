@@ -64,10 +64,8 @@ bool IsSpanClear(const Texture& tex, const Span& span) {
   if (tex.rowMask == nullptr || span.blend == BlendKind::Replace || !span.isBilinear || span.dv != 0) {
     return false;
   }
-  // The rows the bilinear samples read, clamped as SampleBilinear clamps them.
-  const int32_t maxV = (tex.height - 1) * kFixedOne;
-  const int32_t v = span.v < -kFixedOne ? -kFixedOne : (span.v > maxV ? maxV : span.v);
-  const int y = v >> 16;
+  // The rows the bilinear samples read.
+  const int y = ClampBilinear(span.v, tex.height) >> 16;
   return (tex.rowMask[y] | tex.rowMask[y + 1]) == 0;
 }
 
@@ -130,8 +128,7 @@ struct RowPairSetUp {
 inline __attribute__((always_inline)) RowPairSetUp SetUpRowPair(const Texture& tex, const Span& span) {
   RowPairSetUp rp;
   rp.maxU = (tex.width - 1) * kFixedOne;
-  const int32_t maxV = (tex.height - 1) * kFixedOne;
-  const int32_t v = ClampFixed(span.v, -kFixedOne, maxV);
+  const int32_t v = ClampBilinear(span.v, tex.height);
   const int y = v >> 16;
   rp.fv = WeightOf(v);
   rp.row0 = tex.origin + static_cast<std::ptrdiff_t>(y) * tex.pitch;
