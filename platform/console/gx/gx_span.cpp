@@ -452,28 +452,28 @@ inline v128_t SpreadHigh(v128_t perPixel) {
   return wasm_i8x16_shuffle(perPixel, perPixel, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
 }
 
-// (a (64 - f) + b f + 32) >> 6 on the 16-bit channel lanes of one half.
-inline v128_t LerpLanes(v128_t a, v128_t b, v128_t keep, v128_t take) {
-  const v128_t sum = wasm_i16x8_add(wasm_i16x8_mul(a, keep), wasm_i16x8_mul(b, take));
-  return wasm_u16x8_shr(wasm_i16x8_add(sum, wasm_i16x8_splat(kWeightOne / 2)), kWeightBits);
-}
-
-// Four pixels a and b blended by one weight f (0 .. 63).
+// Four pixels a and b blended by one weight f (0 .. 63), as LerpPixels.
 inline v128_t LerpPixelsUniform(v128_t a, v128_t b, uint32_t f) {
-  const v128_t keep = wasm_i16x8_splat(static_cast<int16_t>(kWeightOne - f));
-  const v128_t take = wasm_i16x8_splat(static_cast<int16_t>(f));
-  const v128_t lo = LerpLanes(wasm_u16x8_extend_low_u8x16(a), wasm_u16x8_extend_low_u8x16(b), keep, take);
-  const v128_t hi = LerpLanes(wasm_u16x8_extend_high_u8x16(a), wasm_u16x8_extend_high_u8x16(b), keep, take);
+  const v128_t scaled = wasm_i16x8_splat(static_cast<int16_t>(f << (15 - kWeightBits)));
+  const v128_t aLo = wasm_u16x8_extend_low_u8x16(a), aHi = wasm_u16x8_extend_high_u8x16(a);
+  const v128_t lo =
+      wasm_i16x8_add(aLo, wasm_i16x8_q15mulr_sat(wasm_i16x8_sub(wasm_u16x8_extend_low_u8x16(b), aLo), scaled));
+  const v128_t hi =
+      wasm_i16x8_add(aHi, wasm_i16x8_q15mulr_sat(wasm_i16x8_sub(wasm_u16x8_extend_high_u8x16(b), aHi), scaled));
   return wasm_u8x16_narrow_i16x8(lo, hi);
 }
 
-// Four pixels a and b blended by a weight per pixel (0 .. 63).
+// Four pixels a and b blended by a weight per pixel (0 .. 63). The reference's
+// (a (64 - f) + b f + 32) >> 6 is a + (((b - a) f + 32) >> 6), and the rounding
+// multiply gives that last term exactly as ((b - a) (f << 9) + 2^14) >> 15, with
+// one multiply a lane instead of two and no saturation (|b - a| <= 255).
 inline v128_t LerpPixels(v128_t a, v128_t b, v128_t weight) {
-  const v128_t keep = wasm_i32x4_sub(wasm_i32x4_splat(kWeightOne), weight);
-  const v128_t lo =
-      LerpLanes(wasm_u16x8_extend_low_u8x16(a), wasm_u16x8_extend_low_u8x16(b), SpreadLow(keep), SpreadLow(weight));
-  const v128_t hi =
-      LerpLanes(wasm_u16x8_extend_high_u8x16(a), wasm_u16x8_extend_high_u8x16(b), SpreadHigh(keep), SpreadHigh(weight));
+  const v128_t scaled = wasm_i32x4_shl(weight, 15 - kWeightBits);
+  const v128_t aLo = wasm_u16x8_extend_low_u8x16(a), aHi = wasm_u16x8_extend_high_u8x16(a);
+  const v128_t lo = wasm_i16x8_add(
+      aLo, wasm_i16x8_q15mulr_sat(wasm_i16x8_sub(wasm_u16x8_extend_low_u8x16(b), aLo), SpreadLow(scaled)));
+  const v128_t hi = wasm_i16x8_add(
+      aHi, wasm_i16x8_q15mulr_sat(wasm_i16x8_sub(wasm_u16x8_extend_high_u8x16(b), aHi), SpreadHigh(scaled)));
   return wasm_u8x16_narrow_i16x8(lo, hi);
 }
 
@@ -593,6 +593,8 @@ void DrawRowBilinear(const Texture& tex, const Span& span) {
   const v128_t fracMask = wasm_i32x4_splat(kWeightOne - 1);
   v128_t uRun = LaneCoords(span.u, span.du, 0, 4);
   const v128_t uStep = wasm_i32x4_splat(static_cast<int32_t>(static_cast<uint32_t>(span.du) * 4u));
+  // Nothing to skip when every block the span reads has a visible texel.
+  const bool isSkipping = rp.isSkipping && (BlockBits(lo, rp.hi, tex.width) & ~rp.visible) != 0;
   for (int i = 0; i < span.count; i += 4, uRun = wasm_i32x4_add(uRun, uStep)) {
     const int valid = std::min(4, span.count - i);
     const v128_t lanes = valid == 4 ? uRun : LaneCoords(span.u, span.du, i, valid);
@@ -603,11 +605,16 @@ void DrawRowBilinear(const Texture& tex, const Span& span) {
     const int column3 = wasm_i32x4_extract_lane(column, 3);
     const int first = std::min(column0, column3);
     const int last = std::max(column0, column3) + 1;
-    if (rp.isSkipping && IsClearRun(rp, first, last, tex.width)) {
+    if (isSkipping && IsClearRun(rp, first, last, tex.width)) {
       continue;
     }
     v128_t left, right;
-    if (rp.isNarrowStep) {
+    if (rp.isNarrowStep && column3 - column0 == 3) {
+      // Steps of at most one texel that add up to three are steps of one: the
+      // pixels read four neighbouring texels in order, as loaded.
+      left = wasm_v128_load(blended + (column0 - lo));
+      right = wasm_v128_load(blended + (column0 - lo) + 1);
+    } else if (rp.isNarrowStep) {
       // The four pixels read at most five neighbouring texels: two loads, picked apart.
       const int base = first - lo;
       // Each lane's texel offset (0 .. 3) times four, in all four of its bytes, plus
