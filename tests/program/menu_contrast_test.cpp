@@ -3,14 +3,15 @@
 // the pointer rests on the background row, and each text item's colour is
 // measured against the pixels around it (WCAG contrast ratio of relative
 // luminances, the mean luminance of the surround standing for the surround).
+#include "child.h"
+#include "files.h"
 #include "host/backend.h"
 #include "host/png.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kProgram = PLINKHAVEN_BINARY_DIR "/plinkhaven";
 
 struct Rgb {
   int r, g, b;
@@ -128,11 +127,11 @@ protected:
       frame += 12;
     }
     script.close();
-    const std::string command = kProgram + " --headless --sd " + (root / "card").string() + " --seed 7 --frames " +
-                                std::to_string(frame + 2) + " --script " + (root / "menu.script").string() +
-                                " --screenshot-dir " + (root / "shots").string() + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    const int status = RunToEnd({kPlinkhaven, "--headless", "--sd", (root / "card").string(), "--seed", "7", "--frames",
+                                 std::to_string(frame + 2), "--script", (root / "menu.script").string(),
+                                 "--screenshot-dir", (root / "shots").string()},
+                                root / "output.txt", std::chrono::seconds(60));
+    ASSERT_EQ(status, 0) << "(-1: still running after 60 s)\n" << ReadFile(root / "output.txt");
   }
 
   fs::path root;

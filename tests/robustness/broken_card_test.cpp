@@ -5,19 +5,21 @@
 // with no shipped pictures beside it, so only the card's files count. It must
 // play through the menu and a game of every mode without a crash, the sprites
 // whose pictures failed showing nothing, and end normally.
+#include "child.h"
+#include "files.h"
 #include "tour_script.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -132,11 +134,6 @@ void WriteBroken(const fs::path& path, Damage damage, const std::string& name) {
   }
 }
 
-int RunProgram(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 struct CardCase {
   const char* name;
   bool isGarbage;         // false: the pictures are missing
@@ -186,9 +183,10 @@ TEST_P(BrokenCardTest, PlaysThroughWithoutACrash) {
     std::ofstream out(script);
     out << tour::Script(c.keepsMenuPictures, 200);
   }
-  const int status = RunProgram((dir_ / "bin" / "plinkhaven").string() + " --headless --seed 3 --sd " +
-                                (dir_ / "sd").string() + " --script " + script.string() + " --frames 5000");
-  EXPECT_EQ(status, 0);
+  const int status = RunToEnd({(dir_ / "bin" / "plinkhaven").string(), "--headless", "--seed", "3", "--sd",
+                               (dir_ / "sd").string(), "--script", script.string(), "--frames", "5000"},
+                              dir_ / "output.txt", std::chrono::seconds(120));
+  EXPECT_EQ(status, 0) << "(-1: still running after 120 s)\n" << ReadFile(dir_ / "output.txt");
   const fs::path scores = Data() / "scores.highscores";
   if (c.keepsMenuPictures) {
     // Eight games were played and filed.

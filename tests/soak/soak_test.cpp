@@ -3,14 +3,15 @@
 // sanitizer run, where any memory fault or undefined behaviour ends the program
 // with a report and a failing status. The program must reach the last frame
 // (a final screenshot proves it did not quit early) and keep its score file whole.
+#include "child.h"
+#include "files.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -19,26 +20,26 @@ namespace {
 
 constexpr unsigned long kFrames = PLINKHAVEN_SOAK_FRAMES;
 
-int RunProgram(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(Soak, BotPlaysEveryModeToTheLastFrame) {
   const fs::path dir = fs::temp_directory_path() / ("plinkhaven-soak-" + std::to_string(getpid()));
   fs::create_directories(dir / "sd" / "apps" / "Plinkhaven" / "data");
   const fs::path script = dir / "bot.txt";
-  ASSERT_EQ(RunProgram(std::string(PLINKHAVEN_BINARY_DIR "/tools/soakbot ") + std::to_string(kFrames) + " 11 " +
-                PLINKHAVEN_SOURCE_DIR "/data > " + script.string()),
-            0);
+  {
+    Child bot({PLINKHAVEN_BINARY_DIR "/tools/soakbot", std::to_string(kFrames), "11", PLINKHAVEN_SOURCE_DIR "/data"},
+              dir / "bot.err", script);
+    ASSERT_EQ(bot.Wait(std::chrono::seconds(60)), 0) << ReadFile(dir / "bot.err");
+  }
   {
     std::ofstream out(script, std::ios::app);
     out << (kFrames - 1) << " shot final.png\n";
   }
-  const std::string command = std::string(PLINKHAVEN_BINARY_DIR "/plinkhaven") + " --headless --sd " +
-                              (dir / "sd").string() + " --script " + script.string() + " --frames " +
-                              std::to_string(kFrames) + " --seed 5 --screenshot-dir " + dir.string();
-  EXPECT_EQ(RunProgram(command), 0);
+  // Within the test's own time limit, so that a hang says so.
+  EXPECT_EQ(RunToEnd({kPlinkhaven, "--headless", "--sd", (dir / "sd").string(), "--script", script.string(), "--frames",
+                      std::to_string(kFrames), "--seed", "5", "--screenshot-dir", dir.string()},
+                     dir / "output.txt", std::chrono::seconds(1400)),
+            0)
+      << "(-1: still running after 1400 s)\n"
+      << ReadFile(dir / "output.txt");
   EXPECT_TRUE(fs::exists(dir / "final.png")) << "the program ended before its last frame";
   const fs::path scores = dir / "sd" / "apps" / "Plinkhaven" / "data" / "scores.highscores";
   ASSERT_TRUE(fs::exists(scores)) << "no game was played to its end";

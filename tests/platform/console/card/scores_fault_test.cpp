@@ -3,24 +3,21 @@
 // folder holding an older table. Games still play and end normally; nothing is
 // reported as saved, no short or empty file appears, an older file stays whole,
 // and one line on stderr says that the scores could not be saved.
+#include "child.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int RunProgram(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 int PictureHeight(const char* name) {
   std::ifstream in(std::string(PLINKHAVEN_SOURCE_DIR "/data/") + name, std::ios::binary);
@@ -61,7 +58,7 @@ TEST_P(ScoresFaultTest, GamesGoOnAndNoFileIsLeftShort) {
   const std::string old(56, '\x05');
   // Permissions do not bind the superuser: as root, the game runs as the
   // unprivileged user 65534, to whom the card (root's) is read-only.
-  std::string runAs;
+  std::vector<std::string> args;
   switch (GetParam().card) {
   case Card::NoDataFolder:
     break;
@@ -73,7 +70,7 @@ TEST_P(ScoresFaultTest, GamesGoOnAndNoFileIsLeftShort) {
       if (std::system("command -v setpriv >/dev/null 2>&1") != 0) {
         GTEST_FAIL() << "needs setpriv to run the game as an unprivileged user";
       }
-      runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+      args = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     fs::create_directories(data());
     std::ofstream(data() / "scores.highscores", std::ios::binary) << old;
@@ -87,10 +84,10 @@ TEST_P(ScoresFaultTest, GamesGoOnAndNoFileIsLeftShort) {
                              "\n72 tap B\n100 tap PLUS\n110 tap PLUS\n";
   const fs::path scriptFile = dir_ / "script.txt";
   std::ofstream(scriptFile) << script;
-  const int status =
-      RunProgram(runAs + PLINKHAVEN_BINARY_DIR "/plinkhaven" + " --headless --seed 2 --sd " + (dir_ / "sd").string() +
-                 " --script " + scriptFile.string() + " --frames 400 2>" + (dir_ / "stderr.txt").string());
-  EXPECT_EQ(status, 0);
+  args.insert(args.end(), {kPlinkhaven, "--headless", "--seed", "2", "--sd", (dir_ / "sd").string(), "--script",
+                           scriptFile.string(), "--frames", "400"});
+  Child game(args, dir_ / "stderr.txt", "/dev/null");
+  EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 0) << "(-1: still running after 120 s)";
   {
     // Two games, two failed saves: said once.
     std::ifstream errors(dir_ / "stderr.txt");
