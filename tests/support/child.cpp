@@ -69,9 +69,11 @@ int Child::Wait(std::chrono::milliseconds timeout) {
 void Child::Kill() {
   if (pid_ > 0 && !hasEnded_) {
     kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    // One that had ended by itself keeps its own status.
+    int status = 0;
+    waitpid(pid_, &status, 0);
     hasEnded_ = true;
-    status_ = 128 + SIGKILL;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 }
 

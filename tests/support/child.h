@@ -28,8 +28,11 @@ public:
   // still runs after `timeout`. Looks at least once, so Wait(0ms) tells whether
   // it still runs.
   int Wait(std::chrono::milliseconds timeout);
-  // Kills it if it still runs and waits for it to go; Wait then says 128 + SIGKILL.
+  // Kills it if it still runs and waits for it to go; Wait then says 128 + SIGKILL,
+  // or the status it ended with if it had ended by itself before.
   void Kill();
+  // Its process id (-1 when it could not be started).
+  pid_t Pid() const { return pid_; }
 
 private:
   pid_t pid_ = -1;

@@ -7,6 +7,7 @@
 // Rounds are bounded in time so that the suite stays fast. For a long run set
 // PLINKHAVEN_CARD_ROUNDS=N: the concurrency and kill tests then run N rounds
 // each (and print how many ran).
+#include "child.h"
 #include "files.h"
 #include "tour_script.h"
 
@@ -20,11 +21,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -33,10 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kProgram = PLINKHAVEN_BINARY_DIR "/plinkhaven";
 constexpr int kSlots = 14;
 // However it goes wrong, no run may take longer than this.
-constexpr int kRunLimitSeconds = 60;
+constexpr std::chrono::seconds kRunLimit(60);
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -63,16 +64,31 @@ std::vector<int32_t> Slots(const std::string& bytes) {
   return slots;
 }
 
-int Status(int raw) {
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+// `wrapper` (a command that runs the rest, or nothing) and then the program with
+// `arguments`.
+std::vector<std::string> Command(const std::vector<std::string>& wrapper, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = wrapper;
+  command.push_back(kPlinkhaven);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
 }
 
-// Runs the program with `arguments`, its stderr to `errors`; its exit status.
-// A run that would hang is killed at the limit (status 137).
-int RunProgram(const std::string& arguments, const fs::path& errors, const std::string& environment = "") {
-  const std::string command = environment + " timeout -s KILL " + std::to_string(kRunLimitSeconds) + " " + kProgram +
-                              " " + arguments + " 2>'" + errors.string() + "' >/dev/null";
-  return Status(std::system(command.c_str()));
+// Runs the program with `arguments` (after `wrapper`), its stderr to `errors`;
+// its exit status, or -1 for a run that would hang and was killed at the limit.
+int RunProgram(const std::vector<std::string>& arguments, const fs::path& errors,
+               const std::vector<std::string>& wrapper = {}) {
+  Child game(Command(wrapper, arguments), errors, "/dev/null");
+  return game.Wait(kRunLimit);
+}
+
+// Words split at spaces (the wrappers below hold no quoted ones).
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) {
+    words.push_back(word);
+  }
+  return words;
 }
 
 // A script that plays target games of the given modes (1 to 6) one after the
@@ -136,9 +152,9 @@ protected:
   // The program on this card with `script`; its status.
   int Play(const std::string& script, const std::string& name = "script.txt") {
     WriteAll(dir_ / name, script);
-    return RunProgram("--headless --seed 5 --frames 2000 --sd '" + Card().string() + "' --script '" +
-                          (dir_ / name).string() + "'",
-                      Errors());
+    return RunProgram(
+        {"--headless", "--seed", "5", "--frames", "2000", "--sd", Card().string(), "--script", (dir_ / name).string()},
+        Errors());
   }
   // The side files and other names a save may leave beside the table.
   std::vector<std::string> Leftovers() const {
@@ -210,7 +226,7 @@ TEST_P(CardSquatTest, GamesEndAndNothingOutsideTheCardIsWritten) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(Play(GamesScript({1, 2})), 0) << ReadFile(Errors());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_LT(seconds, kRunLimitSeconds) << "the run hung until it was killed";
+  EXPECT_LT(seconds, static_cast<double>(kRunLimit.count())) << "the run hung until it was killed";
 
   EXPECT_EQ(ReadFile(Outside() / "mine.txt"), kOutsideText);
   EXPECT_EQ(std::distance(fs::directory_iterator(Outside()), fs::directory_iterator()), 1);
@@ -238,28 +254,33 @@ INSTANTIATE_TEST_SUITE_P(Squats, CardSquatTest, ::testing::ValuesIn(kSquats),
 TEST_F(CardProgramTest, WithoutACardFolderTheShippedPicturesShowAndNothingIsKept) {
   const std::string script = "0 point 320 240\n5 shot menu.png\n6 tap PLUS\n";
   WriteAll(dir_ / "script.txt", script);
-  const std::string common = "--headless --seed 5 --frames 50 --script '" + (dir_ / "script.txt").string() + "'";
+  const std::vector<std::string> common = {
+      "--headless", "--seed", "5", "--frames", "50", "--script", (dir_ / "script.txt").string()};
+  const auto withShotsIn = [&](const fs::path& shots) {
+    std::vector<std::string> arguments = common;
+    arguments.insert(arguments.end(), {"--screenshot-dir", shots.string()});
+    return arguments;
+  };
   // The same menu on an empty card, for comparison.
   fs::create_directories(dir_ / "with_card");
-  ASSERT_EQ(
-      RunProgram(common + " --sd '" + Card().string() + "' --screenshot-dir '" + (dir_ / "with_card").string() + "'",
-                 Errors()),
-      0);
+  std::vector<std::string> withCard = withShotsIn(dir_ / "with_card");
+  withCard.insert(withCard.end(), {"--sd", Card().string()});
+  ASSERT_EQ(RunProgram(withCard, Errors()), 0);
   const std::string expected = ReadFile(dir_ / "with_card" / "menu.png");
   ASSERT_GT(expected.size(), 1000u) << "the menu shows pictures";
   const struct {
     const char* what;
-    std::string environment;
+    std::vector<std::string> environment;
     const char* reason;
   } cases[] = {
-      {"no HOME", "env -u HOME -u XDG_DATA_HOME", "HOME is not set"},
-      {"a folder that cannot be made", "env XDG_DATA_HOME=/proc/plinkhaven-cannot", "/proc/plinkhaven-cannot"},
+      {"no HOME", {"env", "-u", "HOME", "-u", "XDG_DATA_HOME"}, "HOME is not set"},
+      {"a folder that cannot be made", {"env", "XDG_DATA_HOME=/proc/plinkhaven-cannot"}, "/proc/plinkhaven-cannot"},
   };
   for (const auto& c : cases) {
     const fs::path shots = dir_ / "shots";
     fs::remove_all(shots);
     fs::create_directories(shots);
-    EXPECT_EQ(RunProgram(common + " --screenshot-dir '" + shots.string() + "'", Errors(), c.environment), 0) << c.what;
+    EXPECT_EQ(RunProgram(withShotsIn(shots), Errors(), c.environment), 0) << c.what;
     EXPECT_EQ(ReadFile(shots / "menu.png"), expected) << c.what << ": the menu as with a card";
     const std::string errors = ReadFile(Errors());
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << c.what << ": " << errors;
@@ -294,24 +315,28 @@ TEST_F(CardProgramTest, ALinkedDataFolderIsNotUsedAndSaysSo) {
 // every game, started together so that their saves meet: every round, both
 // copies' results are in the table afterwards.
 TEST_F(CardProgramTest, TwoCopiesSavingAtOnceKeepBothResults) {
-  const std::string first = (dir_ / "first.txt").string();
-  const std::string second = (dir_ / "second.txt").string();
-  WriteAll(first, GamesScript({1, 3, 5}));
-  WriteAll(second, GamesScript({2, 4, 6}));
+  const std::string scripts[] = {(dir_ / "first.txt").string(), (dir_ / "second.txt").string()};
+  WriteAll(scripts[0], GamesScript({1, 3, 5}));
+  WriteAll(scripts[1], GamesScript({2, 4, 6}));
   const std::optional<long> wanted = RoundsFromEnvironment();
   const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(4);
   long rounds = 0;
   for (; wanted ? rounds < *wanted : (rounds < 3 || std::chrono::steady_clock::now() < stop); ++rounds) {
     WriteAll(Scores(), Table(std::vector<int32_t>(kSlots, -5)));
-    const std::string run = "timeout -s KILL " + std::to_string(kRunLimitSeconds) + " " + kProgram +
-                            " --headless --seed 7 --frames 500 --sd '" + Card().string() + "' --script ";
-    const std::string both =
-        "(" + run + "'" + first + "' & " + run + "'" + second + "' & wait) 2>'" + Errors().string() + "'";
-    ASSERT_EQ(Status(std::system(both.c_str())), 0);
+    {
+      Child one(Command({}, {"--headless", "--seed", "7", "--frames", "500", "--sd", Card().string(), "--script",
+                             scripts[0]}),
+                dir_ / "errors-first.txt", "/dev/null");
+      Child other(Command({}, {"--headless", "--seed", "7", "--frames", "500", "--sd", Card().string(), "--script",
+                               scripts[1]}),
+                  dir_ / "errors-second.txt", "/dev/null");
+      ASSERT_EQ(one.Wait(kRunLimit), 0);
+      ASSERT_EQ(other.Wait(kRunLimit), 0);
+    }
     std::vector<int32_t> expected(kSlots, -5);
     std::fill(expected.begin(), expected.begin() + 6, 0);
     ASSERT_EQ(Slots(ReadFile(Scores())), expected) << "round " << rounds << ": a copy's results were lost";
-    ASSERT_EQ(ReadFile(Errors()), "");
+    ASSERT_EQ(ReadFile(dir_ / "errors-first.txt") + ReadFile(dir_ / "errors-second.txt"), "");
   }
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   std::printf("%ld rounds of two copies saving at once, nothing lost\n", rounds);
@@ -333,8 +358,11 @@ struct LockCase {
 constexpr uid_t kNobody = 65534;
 
 // Runs a copy as an ordinary user: as root, as nobody; otherwise as this user.
-std::string AsPlayer() {
-  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+std::vector<std::string> AsPlayer() {
+  if (geteuid() != 0) {
+    return {};
+  }
+  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 }
 
 // A lock file at the old name that the player cannot open read-write.
@@ -395,15 +423,19 @@ TEST_P(CardLockTest, EveryCopysResultsAreKept) {
         ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
       }
     }
-    std::string all = "(";
-    for (int copy = 0; copy < lock.copies; ++copy) {
-      const fs::path errors = dir_ / ("errors" + std::to_string(copy) + ".txt");
-      all += "timeout -s KILL " + std::to_string(kRunLimitSeconds) + " " + AsPlayer() + lock.wrapper + kProgram +
-             " --headless --seed 7 --frames 500 --sd '" + Card().string() + "' --script '" + scripts[copy] + "' 2>'" +
-             errors.string() + "' >/dev/null & ";
+    std::vector<std::string> wrapper = AsPlayer();
+    for (const std::string& word : Words(lock.wrapper)) {
+      wrapper.push_back(word);
     }
-    all += "wait)";
-    ASSERT_EQ(Status(std::system(all.c_str())), 0);
+    std::vector<std::unique_ptr<Child>> copies;
+    for (int copy = 0; copy < lock.copies; ++copy) {
+      copies.push_back(std::make_unique<Child>(Command(wrapper, {"--headless", "--seed", "7", "--frames", "500", "--sd",
+                                                                 Card().string(), "--script", scripts[copy]}),
+                                               dir_ / ("errors" + std::to_string(copy) + ".txt"), "/dev/null"));
+    }
+    for (const std::unique_ptr<Child>& copy : copies) {
+      ASSERT_EQ(copy->Wait(kRunLimit), 0);
+    }
     std::vector<int32_t> expected(kSlots, -5);
     for (const std::vector<int>& own : modes) {
       for (const int mode : own) {
@@ -430,28 +462,26 @@ TEST_P(CardLockTest, EveryCopysResultsAreKept) {
 INSTANTIATE_TEST_SUITE_P(LockTrouble, CardLockTest, ::testing::ValuesIn(kLockCases),
                          [](const ::testing::TestParamInfo<LockCase>& lock) { return std::string(lock.param.name); });
 
-pid_t StartSaver(const fs::path& card, int first, int last, long from, long count) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const std::string a = std::to_string(first), b = std::to_string(last), c = std::to_string(from),
-                      d = std::to_string(count);
-    execl(CARD_SAVER, CARD_SAVER, card.c_str(), a.c_str(), b.c_str(), c.c_str(), d.c_str(), nullptr);
-    _exit(127);
-  }
-  return child;
+// The saver stand-in on `card`, saving slots first .. last with values from
+// `from` on, `count` times (0: until it is killed); its errors to `errors`.
+std::unique_ptr<Child> StartSaver(const fs::path& card, int first, int last, long from, long count,
+                                  const fs::path& errors) {
+  return std::make_unique<Child>(std::vector<std::string>{CARD_SAVER, card.string(), std::to_string(first),
+                                                          std::to_string(last), std::to_string(from),
+                                                          std::to_string(count)},
+                                 errors);
 }
 
 // Savers of disjoint slots save thousands of times at once: at the end each
 // one's last value is in its slots.
 TEST_F(CardProgramTest, ManySavesAtOnceLoseNothing) {
   const long saves = RoundsFromEnvironment().value_or(150);
-  const pid_t low = StartSaver(Card(), 0, 6, 1, saves);
-  const pid_t high = StartSaver(Card(), 7, 13, 1000001, saves);
-  int status = 0;
-  waitpid(low, &status, 0);
-  ASSERT_EQ(Status(status), 0);
-  waitpid(high, &status, 0);
-  ASSERT_EQ(Status(status), 0);
+  const std::unique_ptr<Child> low = StartSaver(Card(), 0, 6, 1, saves, dir_ / "low.txt");
+  const std::unique_ptr<Child> high = StartSaver(Card(), 7, 13, 1000001, saves, dir_ / "high.txt");
+  // A save takes well under a millisecond, even under a sanitizer.
+  const auto limit = kRunLimit + std::chrono::milliseconds(2 * saves);
+  ASSERT_EQ(low->Wait(limit), 0) << ReadFile(dir_ / "low.txt");
+  ASSERT_EQ(high->Wait(limit), 0) << ReadFile(dir_ / "high.txt");
   std::vector<int32_t> expected(kSlots, static_cast<int32_t>(saves));
   std::fill(expected.begin() + 7, expected.end(), static_cast<int32_t>(1000000 + saves));
   EXPECT_EQ(Slots(ReadFile(Scores())), expected);
@@ -469,10 +499,10 @@ TEST_F(CardProgramTest, SavesKilledAtAnyMomentNeverLeaveAShortOrMixedTable) {
   long rounds = 0;
   for (; wanted ? rounds < *wanted : (rounds < 10 || std::chrono::steady_clock::now() < stop); ++rounds) {
     const int32_t from = static_cast<int32_t>((rounds + 1) * 1000000L);
-    const pid_t saver = StartSaver(Card(), 0, kSlots - 1, from, 0);
+    const std::unique_ptr<Child> saver = StartSaver(Card(), 0, kSlots - 1, from, 0, Errors());
     // Once the saver has saved (its start takes long under a sanitizer), kill
     // it at a random moment of its following saves.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
+    const auto giveUp = std::chrono::steady_clock::now() + kRunLimit;
     while (std::chrono::steady_clock::now() < giveUp) {
       const std::vector<int32_t> now = Slots(ReadFile(Scores()));
       if (!now.empty() && now[0] >= from) {
@@ -481,10 +511,8 @@ TEST_F(CardProgramTest, SavesKilledAtAnyMomentNeverLeaveAShortOrMixedTable) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
-    kill(saver, SIGKILL);
-    int status = 0;
-    waitpid(saver, &status, 0);
-    ASSERT_EQ(Status(status), 128 + SIGKILL) << "the saver ended by itself";
+    saver->Kill();
+    ASSERT_EQ(saver->Wait(std::chrono::milliseconds(0)), 128 + SIGKILL) << "the saver ended by itself";
     if (!fs::exists(Scores())) {
       ASSERT_EQ(last, 0) << "round " << rounds << ": the table vanished";
       continue;
