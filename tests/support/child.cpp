@@ -17,6 +17,11 @@ void RedirectTo(const char* path, int fd) {
   }
 }
 
+// The exit status as a shell gives it: 128 + the signal when a signal ended it.
+int StatusOf(int waited) {
+  return WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited);
+}
+
 } // namespace
 
 Child::Child(const std::vector<std::string>& args, const std::filesystem::path& errorFile,
@@ -56,7 +61,7 @@ int Child::Wait(std::chrono::milliseconds timeout) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       hasEnded_ = true;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = StatusOf(status);
       return status_;
     }
     if (std::chrono::steady_clock::now() >= end) {
@@ -73,7 +78,7 @@ void Child::Kill() {
     int status = 0;
     waitpid(pid_, &status, 0);
     hasEnded_ = true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    status_ = StatusOf(status);
   }
 }
 

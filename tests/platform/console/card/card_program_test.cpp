@@ -156,6 +156,22 @@ protected:
         {"--headless", "--seed", "5", "--frames", "2000", "--sd", Card().string(), "--script", (dir_ / name).string()},
         Errors());
   }
+  // Copies of the game on this card, one a script, started together (after
+  // `wrapper`), copy N's stderr in errorsN.txt; their exit statuses, -1 for one
+  // still running at the limit.
+  std::vector<int> PlayAtOnce(const std::vector<std::string>& scripts, const std::vector<std::string>& wrapper = {}) {
+    std::vector<std::unique_ptr<Child>> copies;
+    for (std::size_t copy = 0; copy < scripts.size(); ++copy) {
+      copies.push_back(std::make_unique<Child>(Command(wrapper, {"--headless", "--seed", "7", "--frames", "500", "--sd",
+                                                                 Card().string(), "--script", scripts[copy]}),
+                                               dir_ / ("errors" + std::to_string(copy) + ".txt"), "/dev/null"));
+    }
+    std::vector<int> statuses;
+    for (const std::unique_ptr<Child>& copy : copies) {
+      statuses.push_back(copy->Wait(kRunLimit));
+    }
+    return statuses;
+  }
   // The side files and other names a save may leave beside the table.
   std::vector<std::string> Leftovers() const {
     std::vector<std::string> names;
@@ -315,7 +331,7 @@ TEST_F(CardProgramTest, ALinkedDataFolderIsNotUsedAndSaysSo) {
 // every game, started together so that their saves meet: every round, both
 // copies' results are in the table afterwards.
 TEST_F(CardProgramTest, TwoCopiesSavingAtOnceKeepBothResults) {
-  const std::string scripts[] = {(dir_ / "first.txt").string(), (dir_ / "second.txt").string()};
+  const std::vector<std::string> scripts = {(dir_ / "first.txt").string(), (dir_ / "second.txt").string()};
   WriteAll(scripts[0], GamesScript({1, 3, 5}));
   WriteAll(scripts[1], GamesScript({2, 4, 6}));
   const std::optional<long> wanted = RoundsFromEnvironment();
@@ -323,20 +339,11 @@ TEST_F(CardProgramTest, TwoCopiesSavingAtOnceKeepBothResults) {
   long rounds = 0;
   for (; wanted ? rounds < *wanted : (rounds < 3 || std::chrono::steady_clock::now() < stop); ++rounds) {
     WriteAll(Scores(), Table(std::vector<int32_t>(kSlots, -5)));
-    {
-      Child one(Command({}, {"--headless", "--seed", "7", "--frames", "500", "--sd", Card().string(), "--script",
-                             scripts[0]}),
-                dir_ / "errors-first.txt", "/dev/null");
-      Child other(Command({}, {"--headless", "--seed", "7", "--frames", "500", "--sd", Card().string(), "--script",
-                               scripts[1]}),
-                  dir_ / "errors-second.txt", "/dev/null");
-      ASSERT_EQ(one.Wait(kRunLimit), 0);
-      ASSERT_EQ(other.Wait(kRunLimit), 0);
-    }
+    ASSERT_EQ(PlayAtOnce(scripts), std::vector<int>(2, 0));
     std::vector<int32_t> expected(kSlots, -5);
     std::fill(expected.begin(), expected.begin() + 6, 0);
     ASSERT_EQ(Slots(ReadFile(Scores())), expected) << "round " << rounds << ": a copy's results were lost";
-    ASSERT_EQ(ReadFile(dir_ / "errors-first.txt") + ReadFile(dir_ / "errors-second.txt"), "");
+    ASSERT_EQ(ReadFile(dir_ / "errors0.txt") + ReadFile(dir_ / "errors1.txt"), "");
   }
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   std::printf("%ld rounds of two copies saving at once, nothing lost\n", rounds);
@@ -427,15 +434,7 @@ TEST_P(CardLockTest, EveryCopysResultsAreKept) {
     for (const std::string& word : Words(lock.wrapper)) {
       wrapper.push_back(word);
     }
-    std::vector<std::unique_ptr<Child>> copies;
-    for (int copy = 0; copy < lock.copies; ++copy) {
-      copies.push_back(std::make_unique<Child>(Command(wrapper, {"--headless", "--seed", "7", "--frames", "500", "--sd",
-                                                                 Card().string(), "--script", scripts[copy]}),
-                                               dir_ / ("errors" + std::to_string(copy) + ".txt"), "/dev/null"));
-    }
-    for (const std::unique_ptr<Child>& copy : copies) {
-      ASSERT_EQ(copy->Wait(kRunLimit), 0);
-    }
+    ASSERT_EQ(PlayAtOnce(scripts, wrapper), std::vector<int>(lock.copies, 0));
     std::vector<int32_t> expected(kSlots, -5);
     for (const std::vector<int>& own : modes) {
       for (const int mode : own) {
