@@ -3,7 +3,7 @@
 //   - the whole download, gzip-compressed as a web server would send it;
 //   - the first frame on screen after navigation, median of fresh loads;
 //   - the game's own work per frame in WebAssembly and natively (bench/web/frame_work)
-//     on the same seeded game, and their ratio;
+//     on the same seeded game, and their ratio, both kept to the same fast CPUs;
 //   - frame rates with the CPU throttled 4x (the usual stand-in for a cheap phone) in a
 //     target mode, the alley, the space mode and the front menu (the scripts keep each
 //     game going well past the measured frames), on a 1024x768 page at device pixel
@@ -125,9 +125,71 @@ async function measureFirstFrame(url) {
     `${firsts.map((v) => v.toFixed(0)).join(' ')} ${load()}`);
 }
 
-async function measureFrameWork(url) {
+// The CPUs this process may run on, from the kernel's own list (e.g. "0-3,8").
+function allowedCpus() {
+  const line = /^Cpus_allowed_list:\s*(.+)$/m.exec(fs.readFileSync('/proc/self/status', 'utf8'));
+  const cpus = [];
+  for (const range of (line ? line[1] : '').trim().split(',').filter(Boolean)) {
+    const [first, last = first] = range.split('-').map(Number);
+    for (let cpu = first; cpu <= last; ++cpu) cpus.push(cpu);
+  }
+  return cpus;
+}
+
+// The native program's run of the same game, kept to cpus when they are given.
+const runNative = (cpus, frames) => {
+  const game = [frameWork, sameGame, String(kSeed), String(frames)];
+  const text = (cpus ? execFileSync('taskset', ['-c', cpus, ...game]) : execFileSync(game[0], game.slice(1))).toString();
+  return { text, median: Number(/median ([0-9.]+) ms/.exec(text)[1]) };
+};
+
+// Where both programs of the ratio run. A virtual machine's CPUs are not alike (some
+// share their core with other work; on the machine this was written on a few ran the
+// same program 1.7 times slower than the rest), and a ratio of two programs that landed
+// on different kinds is a ratio of CPUs. A short native run on each CPU finds the
+// fastest few; both programs are then kept to those.
+function pickCpus() {
+  const cpus = allowedCpus();
+  if (cpus.length === 0) return null;
+  try {
+    const speeds = cpus.map((cpu) => ({ cpu, ms: runNative(String(cpu), 300).median }));
+    speeds.sort((a, b) => a.ms - b.ms);
+    // Room for the browser's other processes beside the game's, on the fast ones.
+    const chosen = speeds.slice(0, Math.min(4, speeds.length));
+    console.log(`CPUs for the frame work: ${chosen.map((s) => s.cpu).join(',')} (a short native run: ` +
+      `${speeds[0].ms.toFixed(3)} to ${speeds[speeds.length - 1].ms.toFixed(3)} ms over the ${cpus.length} CPUs)`);
+    return chosen.map((s) => s.cpu).join(',');
+  } catch (error) {
+    console.log(`(frame work not kept to chosen CPUs: ${error.message.split('\n')[0]})`);
+    return null;
+  }
+}
+
+// The browser's launch options that keep all its processes on cpus (through taskset,
+// which they inherit); the CPU list and the browser reach the wrapper as its environment.
+function pinnedChromium(folder, cpus) {
+  const wrapper = path.join(folder, 'chromium-pinned');
+  fs.writeFileSync(wrapper, '#!/bin/sh\nexec taskset -c "$PLINKHAVEN_PIN_CPUS" "$PLINKHAVEN_PIN_BROWSER" "$@"\n',
+    { mode: 0o755 });
+  const browser = process.env.PLINKHAVEN_CHROMIUM || '/usr/bin/chromium';
+  return { executablePath: wrapper, env: { ...process.env, PLINKHAVEN_PIN_CPUS: cpus, PLINKHAVEN_PIN_BROWSER: browser } };
+}
+
+// The native run comes just before and just after the browser's, on the same CPUs,
+// and the ratio takes their mean: a CPU whose speed changed meanwhile shows as two
+// native figures far apart.
+async function measureFrameWork(url, folder) {
+  const hasNative = fs.existsSync(frameWork);
+  const cpus = hasNative ? pickCpus() : null;
+  const natives = [];
+  const native = () => {
+    const { text, median: ms } = runNative(cpus, kFrames);
+    console.log(`${text.trimEnd()} ${load()}`);
+    natives.push(ms);
+  };
+  if (hasNative) native();
   let wasm = NaN;
-  const browser = await h.launch();
+  const browser = await h.launch(cpus ? pinnedChromium(folder, cpus) : {});
   try {
     const page = await browser.context.newPage();
     await page.goto(url + `?seed=${kSeed}&frames=${kFrames}&script=extra/same_game.script`);
@@ -139,14 +201,12 @@ async function measureFrameWork(url) {
   } finally {
     await browser.close();
   }
-  if (!fs.existsSync(frameWork)) {
+  if (!hasNative) {
     console.log(`(no native figure: build ${frameWork})`);
     return;
   }
-  const text = execFileSync(frameWork, [sameGame, String(kSeed), String(kFrames)]).toString();
-  const native = Number(/median ([0-9.]+) ms/.exec(text)[1]);
-  console.log(`${text.trimEnd()} ${load()}`);
-  console.log(`wasm / native frame work: ${(wasm / native).toFixed(2)}x (budget 1.5x)`);
+  native();
+  console.log(`wasm / native frame work: ${(wasm / mean(natives)).toFixed(2)}x (budget 1.5x)`);
 }
 
 // Where the sampled time went, by the innermost frame that tells: the canvas's
@@ -273,7 +333,7 @@ async function main() {
   const { server, url } = await h.serve(site, extra);
   try {
     if (parts.has('first')) await measureFirstFrame(url);
-    if (parts.has('work')) await measureFrameWork(url);
+    if (parts.has('work')) await measureFrameWork(url, extra);
     if (parts.has('rates')) await measureRates(url, options.includes('--verbose'));
   } finally {
     server.close();
