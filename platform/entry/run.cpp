@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -38,6 +39,22 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kProgram = "plinkhaven";
+
+// A standard stream the program was started without is opened on /dev/null:
+// otherwise the next file opened (a recording, the sound log) takes its number,
+// and the program's messages are written into that file.
+void OpenMissingStandardStreams() {
+#ifndef __EMSCRIPTEN__
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      // The lowest free number, so fd itself (the ones below it are open by now).
+      if (const int opened = open("/dev/null", O_RDWR); opened >= 0 && opened != fd) {
+        close(opened);
+      }
+    }
+  }
+#endif
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -189,8 +206,6 @@ std::string OpenRecordingOption(const HostOptions& options, bool isRestart, FILE
   if (recording == nullptr) {
     return "--record: " + error;
   }
-  // A pipe closed at the other end is a write error said once, not the end of the game.
-  std::signal(SIGPIPE, SIG_IGN);
   return {};
 }
 
@@ -266,6 +281,10 @@ void SetUpRun(const HostOptions& options, std::vector<std::string>& arguments, s
 } // namespace
 
 int RunHost(int argc, char** argv, GameMain game) {
+  OpenMissingStandardStreams();
+  // A pipe closed at the other end (--record, --sound-log, standard output) is a
+  // write error said once, not the end of the game.
+  std::signal(SIGPIPE, SIG_IGN);
   const ParsedOptions parsed = ParseHostOptions(argc, argv);
   if (!parsed.IsValid()) {
     return Fail(parsed.error);

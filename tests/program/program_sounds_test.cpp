@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,6 +122,38 @@ TEST_F(ProgramSoundsTest, MenuAndTargetGameAreLoggedAtTheScriptsFrames) {
   ExpectWellFormed(log);
   EXPECT_EQ(log, (std::vector<std::string>{"1 menu-step", "4 menu-step", "6 menu-start", "10 shot", "10 miss",
                                            "13 shot", "13 miss", "16 shot", "16 miss", "16 end-health"}));
+}
+
+// A log read through a pipe whose reader goes away after the first line: the
+// failed write is said once and the game plays on to its end.
+TEST_F(ProgramSoundsTest, ALogWhoseReaderLeavesEndsTheLogNotTheGame) {
+  const fs::path fifo = root_ / "log.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opened for reading and writing, which never waits for a writer on Linux, so
+  // that the reader's descriptor shows; the program takes only a pipe that is read.
+  Child reader({"sh", "-c", "exec 3<>\"$0\"; exec head -n 1 <&3", fifo.string()}, "/dev/null", root_ / "first.txt");
+  const fs::path readerFds = fs::path("/proc") / std::to_string(reader.Pid()) / "fd";
+  bool isOpen = false;
+  for (int tries = 0; tries < 500 && !isOpen; ++tries) {
+    std::error_code ignored;
+    for (const auto& fd : fs::directory_iterator(readerFds, ignored)) {
+      isOpen = isOpen || fs::read_symlink(fd.path(), ignored) == fifo;
+    }
+    if (!isOpen) {
+      usleep(10000);
+    }
+  }
+  ASSERT_TRUE(isOpen) << "the reader never opened the pipe";
+  const std::string script = std::string("0 ") + kModeRightArrow + "\n1 tap B\n3 " + kModeLeftArrow + "\n4 tap B\n" +
+                             "5 " + kStart + "\n6 tap B\n7 " + kAway + "\n10 tap B\n13 tap B\n16 tap B\n" +
+                             "20 tap PLUS\n40 tap PLUS\n";
+  EXPECT_EQ(Run("reader-leaves", script, {"--sound-log", fifo.string()}), 0)
+      << ReadFile(root_ / "reader-leaves" / "out.txt");
+  EXPECT_EQ(reader.Wait(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(ReadFile(root_ / "first.txt"), "1 menu-step\n");
+  const std::string out = ReadFile(root_ / "reader-leaves" / "out.txt");
+  EXPECT_EQ(Lines(out), (std::vector<std::string>{"plinkhaven: cannot write the sound log " + fifo.string() +
+                                                  " (Broken pipe); no more lines go to it"}));
 }
 
 TEST_F(ProgramSoundsTest, AlleyAndSpaceGamesAreLoggedAtTheScriptsFrames) {

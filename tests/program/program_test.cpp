@@ -82,6 +82,40 @@ TEST_F(ProgramTest, EveryEndOfAGameWritesTheTable) {
   }
 }
 
+// Started without standard error, the program must not let the first file it
+// opens take its place: the message of a failed save (the table's name is taken
+// by a folder) would land in the recording, which then no longer replays, or in
+// the sound log.
+TEST_F(ProgramTest, WithoutStandardErrorNoMessageLandsInARecordingOrTheSoundLog) {
+  fs::create_directory(Scores());
+  const std::string script =
+      std::string("0 ") + kPointAtStart + "\n1 tap B\n2 " + kPointAway + "\n4 tap B\n6 tap B\n8 tap B\n14 tap PLUS\n";
+  std::ofstream(root / "input.script") << script;
+  const fs::path recording = root / "recording.script";
+  const fs::path sounds = root / "sounds.log";
+  const std::vector<std::string> run{"sh",
+                                     "-c",
+                                     "exec \"$0\" \"$@\" 2>&-",
+                                     kPlinkhaven,
+                                     "--headless",
+                                     "--seed",
+                                     "5",
+                                     "--sd",
+                                     card.string(),
+                                     "--script",
+                                     (root / "input.script").string(),
+                                     "--sound-log",
+                                     sounds.string(),
+                                     "--record",
+                                     recording.string()};
+  ASSERT_EQ(RunToEnd(run, root / "out.txt"), 0) << ReadFile(root / "out.txt");
+  for (const fs::path& file : {recording, sounds}) {
+    EXPECT_EQ(ReadFile(file).find("plinkhaven:"), std::string::npos) << file << ":\n" << ReadFile(file);
+  }
+  EXPECT_NE(ReadFile(sounds).find("8 end-health"), std::string::npos) << ReadFile(sounds);
+  EXPECT_EQ(Run(ReadFile(recording), {"--seed", "5"}), 0) << ReadFile(root / "out.txt");
+}
+
 TEST_F(ProgramTest, OneMinuteGameWritesTheFileOnlyAfterItsLastFrame) {
   // Menu frames 0 ... 3 are shown (time limit stepped to one minute), the press in
   // frame 4 starts the game, whose 3530 frames are shown as frames 4 ... 3533.

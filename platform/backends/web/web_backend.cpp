@@ -87,6 +87,20 @@ namespace {
 class WebBackend;
 WebBackend* theBackend = nullptr;
 
+// The card's changes that the site's storage has. The tab's card is copied out
+// whole, over whatever the other tabs stored meanwhile, so it is copied out only
+// for a change the storage lacks: a save is stored as it is released (under the
+// tabs' lock, after taking in their table), and a copy out after it, or at the
+// end of a program whose card is unchanged, would put back a stale table.
+uint64_t cardChangesStored = 0;
+
+void StoreCardChanges() {
+  if (CardChanges() != cardChangesStored) {
+    cardChangesStored = CardChanges();
+    web_card_changed();
+  }
+}
+
 // The browser's voices: the host's mixer, one frame's samples at a time, handed to
 // the page, which queues them on its audio clock. Until the browser allows
 // sound, time still passes for the voices (mixed and dropped), so that nothing
@@ -156,8 +170,7 @@ private:
   FramePacer pacer_;
   double frameStarted_ = 0.0;   // when the game got its turn back after the last retrace
   double presentStarted_ = 0.0; // when it handed in the frame's picture
-  uint64_t cardChangesSynced_ = 0;
-  int mutedShown_ = -1; // none shown yet
+  int mutedShown_ = -1;         // none shown yet
 };
 
 void WebBackend::ReadPad() {
@@ -193,11 +206,8 @@ void WebBackend::WaitRetrace() {
     web_note_frame(frameStarted_, presentStarted_);
   }
   voices_.Feed();
-  if (CardChanges() != cardChangesSynced_) {
-    // The game's save is complete by the time it waits for the next frame.
-    cardChangesSynced_ = CardChanges();
-    web_card_changed();
-  }
+  // A change to the card is complete by the time the game waits for the next frame.
+  StoreCardChanges();
   // Looked at once a frame, whichever key or button muted it.
   if (const int muted = IsMuted() ? 1 : 0; muted != mutedShown_) {
     mutedShown_ = muted;
@@ -222,10 +232,17 @@ void WebBackend::Rumble(int chan, bool isOn) {
 OpenedWindow CreateWindowBackend(const HostOptions& options) {
   OpenedWindow window{std::make_unique<WebBackend>(options), {}, {}, {}};
   // The card is shared with the site's other tabs.
-  window.cardSharing = {[] { web_card_claim(); }, [] { web_card_release(); }};
+  window.cardSharing = {[] { web_card_claim(); },
+                        [] {
+                          web_card_release();
+                          cardChangesStored = CardChanges();
+                        }};
+  // Whichever way the program ends, a change the storage lacks is stored.
+  std::atexit(StoreCardChanges);
   // Leaving ends the game in the page; a restart loads the page anew.
   window.leave = [](Leave what) {
     std::fflush(nullptr);
+    StoreCardChanges();
     web_leave(what == Leave::Restart ? 1 : 0);
     std::exit(0);
   };

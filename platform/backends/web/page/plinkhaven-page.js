@@ -579,7 +579,8 @@
     isRunning = false;
     hasEnded = true;
     exitStatus = status;
-    syncCard();
+    // No copy of the card out here: the program stores what it changed before it
+    // ends, and this tab's copy may be older than what another tab stored since.
     if (isRestarting) return;
     closeAsking();
     for (const reason of Object.keys(pauseReasons)) setPaused(reason, false);

@@ -222,6 +222,44 @@ test('two tabs keep each other\'s high scores: a save takes in what the other ta
   });
 });
 
+// A tab copies its card out whole: one that ends must not put its own older card
+// (here without any table) back over what another tab saved meanwhile.
+test('a tab that ends keeps the table another tab saved meanwhile, whichever way it ends', async () => {
+  const openHomeMenu = async (page) => {
+    await page.keyboard.press('Escape');
+    await settle(page, 10);
+  };
+  const endings = [
+    ['PLUS in the front menu', (page) => page.keyboard.press('NumpadAdd')],
+    ['the home menu\'s Reset', async (page) => { await openHomeMenu(page); await clickAt(page, 412, 252); }],
+    ['the home menu\'s loader button', async (page) => { await openHomeMenu(page); await clickAt(page, 62, 252); }],
+  ];
+  await h.withBrowser(async (context) => {
+    const others = [];
+    for (let i = 0; i < endings.length; ++i) others.push(await h.openGame(context, server.url + '?seed=6', 5));
+    const saver = await h.openGame(context, server.url + '?seed=5', 5);
+    await saver.bringToFront();
+    await hitATarget(saver, (x, y) => clickAt(saver, x, y));
+    await endGameWithPlus(saver);
+    await saver.waitForFunction(() => !window.plinkhaven.syncing);
+    const saved = await readScores(saver);
+    assert.ok(saved && saved[0] >= 1, 'the first tab saved no score');
+    for (const [i, [how, end]] of endings.entries()) {
+      const page = others[i];
+      await page.bringToFront();
+      await page.evaluate(() => { window.beforeEnd = true; });
+      await end(page);
+      // Ended in the page, or (Reset) a new page with a new program.
+      await page.waitForFunction(() => window.plinkhaven &&
+        (window.plinkhaven.ended || (window.beforeEnd === undefined && window.plinkhaven.framesShown > 5)) &&
+        !window.plinkhaven.syncing, null, { timeout: 30000, polling: 100 });
+      const fresh = await h.openGame(context, server.url + '?seed=7', 5);
+      assert.deepEqual(await readScores(fresh), saved, `after a tab ended by ${how}`);
+      await fresh.close();
+    }
+  });
+});
+
 test('where storage is refused the game plays on and says so once', async () => {
   await h.withBrowser(async (context) => {
     await context.addInitScript(() => {
