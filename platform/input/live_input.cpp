@@ -111,6 +111,13 @@ void LiveInput::LosePad() {
   aimX_ = aimY_ = 0.0f;
 }
 
+void LiveInput::LetGo() {
+  Release(keysHeld_, keysHeld_);
+  Release(mouseHeld_, mouseHeld_);
+  Release(controlsHeld_, controlsHeld_);
+  rollPerFrame_ = 0.0f;
+}
+
 void LiveInput::Attachment(int attachment) {
   if (attachment != attachment_) {
     attachment_ = attachment;

@@ -40,6 +40,10 @@ public:
   void Sticks(float leftX, float leftY, float rightX, float rightY);
   // The pad went away: nothing of it stays held or deflected.
   void LosePad();
+  // The keyboard and the mouse went to another window or tab, whose key and
+  // button releases never come here: nothing they or the on-screen controls
+  // hold stays held (a press since the last scan still counts once).
+  void LetGo();
   // What remote 1 has plugged in (WPAD_EXP_*): applied when it changes.
   void Attachment(int attachment);
   void PowerPress() { ++powerPresses_; }

@@ -278,6 +278,12 @@ EMSCRIPTEN_KEEPALIVE void web_mouse_button(int domButton, int isDown) {
   }
 }
 
+EMSCRIPTEN_KEEPALIVE void web_let_go() {
+  if (host::theBackend != nullptr) {
+    host::theBackend->Gatherer().LetGo();
+  }
+}
+
 EMSCRIPTEN_KEEPALIVE void web_wheel(double deltaY) {
   if (host::theBackend != nullptr) {
     host::theBackend->Gatherer().Wheel(deltaY);

@@ -55,6 +55,8 @@ public:
   void SetPad(const float* axes, const int* buttons, bool isClassicAttached);
   // The pad went away: nothing of it stays held.
   void LosePad();
+  // The page lost the focus or was hidden: see LiveInput::LetGo.
+  void LetGo() { live_.LetGo(); }
   void Attachment(int attachment) { live_.Attachment(attachment); }
   void PowerPress() { live_.PowerPress(); }
   // Merges what the player changed into the remote (see live_input.h).

@@ -1,7 +1,7 @@
 // The live input every backend feeds: how the player's input meets what a
 // script wrote into the remote between two scans.
-#include "input/live_input.h"
 #include "host/remotes.h"
+#include "input/live_input.h"
 
 #include <gtest/gtest.h>
 #include <wiiuse/wpad.h>
@@ -99,6 +99,32 @@ TEST(LiveInput, KeysTapsRepeatsRollAndPower) {
   remote.powerPresses = 0;
   live.Apply(remote, ++frame);
   EXPECT_EQ(remote.powerPresses, 0);
+}
+
+// Focus gone to another window: a key, a mouse button, an on-screen control and
+// a roll key held then are let go of, and a press not yet scanned still counts once.
+TEST(LiveInput, LettingGoReleasesEverythingTheKeyboardMouseAndControlsHold) {
+  LiveInput live;
+  RemoteInput remote;
+  live.Key(Key::Right, false, true, false);
+  live.Mouse(host::input::MouseButton::Left, true);
+  live.Control("PLUS", true);
+  live.Key(Key::E, false, true, false);
+  live.Apply(remote, ++frame);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_RIGHT | WPAD_BUTTON_B | WPAD_BUTTON_PLUS));
+  live.Key(Key::Escape, false, true, false); // pressed just before the focus went
+  live.LetGo();
+  live.Apply(remote, ++frame);
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_HOME));
+  const float roll = remote.roll;
+  live.Apply(remote, ++frame);
+  EXPECT_EQ(remote.held, 0u);
+  EXPECT_FLOAT_EQ(remote.roll, roll) << "a roll key held when the focus went still turns the remote";
+  // The releases that come when the focus is back change nothing.
+  live.Key(Key::Right, false, false, false);
+  live.Mouse(host::input::MouseButton::Left, false);
+  live.Apply(remote, ++frame);
+  EXPECT_EQ(remote.held, 0u);
 }
 
 // The home menu scans again within the frame that opens or closes it: what moves

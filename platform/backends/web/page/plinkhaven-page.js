@@ -344,8 +344,16 @@
       waiters.forEach((w) => w());
     }
   }
-  document.addEventListener('visibilitychange', () => setPaused('hidden', document.hidden));
-  window.addEventListener('blur', () => setPaused('blurred', true));
+  // Keys and buttons let go of in another window or tab send no release here:
+  // what they held is let go of when the page loses them, as the window does.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) call('let_go', []);
+    setPaused('hidden', document.hidden);
+  });
+  window.addEventListener('blur', () => {
+    call('let_go', []);
+    setPaused('blurred', true);
+  });
   window.addEventListener('focus', () => setPaused('blurred', false));
 
   // ---- Offline: the service worker keeps the whole site once the game has

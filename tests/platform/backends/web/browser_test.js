@@ -377,6 +377,53 @@ for (const [name, showsPaused, setAway] of kPauses) {
   });
 }
 
+// Where the space game's ship is across the picture: the middle of its red.
+function shipX(rgba) {
+  let sum = 0;
+  let count = 0;
+  for (let y = 380; y < 440; ++y) {
+    for (let x = 0; x < 640; ++x) {
+      const i = (y * 640 + x) * 4;
+      if (rgba[i] > 170 && rgba[i + 1] < 80 && rgba[i + 2] < 80) {
+        sum += x;
+        ++count;
+      }
+    }
+  }
+  return count ? sum / count : null;
+}
+
+// A key let go of in another window or tab sends no release to the page: what
+// was held when the page lost the focus, or was hidden, is let go of then, as
+// the window does.
+for (const [name, , setAway] of kPauses.slice(0, 2)) {
+  test(`a key held while ${name} is let go of: the space ship stops`, async () => {
+    await h.withBrowser(async (context) => {
+      const page = await h.openGame(context, server.url + '?seed=1', 5);
+      for (let i = 0; i < 7; ++i) { // the mode forward to the space game, a step a click
+        await clickAt(page, 536, 110);
+        await settle(page, 3);
+      }
+      await clickAt(page, 320, 55);
+      await settle(page, 15);
+      const start = shipX(await h.picture(page));
+      assert.ok(start !== null, 'no ship found');
+      await page.keyboard.down('ArrowRight');
+      await settle(page, 3);
+      await setAway(page, true);
+      await page.waitForTimeout(200);
+      await setAway(page, false);
+      await settle(page, 3);
+      const back = shipX(await h.picture(page));
+      assert.ok(back > start + 5, `the held key did not move the ship (${start} to ${back})`);
+      await settle(page, 10);
+      assert.equal(shipX(await h.picture(page)), back, 'the ship still moves: the key stayed held');
+      await page.keyboard.up('ArrowRight');
+      await page.close();
+    });
+  });
+}
+
 test('the power button asks first: Escape keeps playing, Switch off ends the game', async () => {
   await h.withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=2', 5);
