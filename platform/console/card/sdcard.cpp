@@ -470,6 +470,7 @@ struct CardFile {
   std::string target;             // what the side file replaces
   std::optional<struct stat> old; // the target replaced, when it was a regular file
   bool hasFailed = false;
+  int writeError = ENOSPC;            // why a write failed: what the save's message says
   std::optional<uint64_t> writeLimit; // injected failure: bytes allowed in all
   uint64_t written = 0;
 };
@@ -524,6 +525,8 @@ ssize_t CardWrite(void* cookie, const char* buffer, size_t size) {
     }
     if (n <= 0) {
       file->hasFailed = true;
+      // A write that puts nothing without an error has found the disk full.
+      file->writeError = n < 0 ? errno : ENOSPC;
       return put > 0 ? static_cast<ssize_t>(put) : -1;
     }
     put += static_cast<size_t>(n);
@@ -545,7 +548,7 @@ int CardSeek(void* cookie, off64_t* offset, int whence) {
 // Commits a side file over its target: synced, renamed, folder synced. 0, or -1 with errno.
 int CardClose(void* cookie) {
   auto* file = static_cast<CardFile*>(cookie);
-  int error = file->hasFailed ? EIO : 0;
+  int error = file->hasFailed ? file->writeError : 0;
   if (!file->side.empty() && error == 0 && card.unreadable.contains(file->target)) {
     // The target turned out unreadable during this save (a read open noted it): keep it.
     error = EACCES;

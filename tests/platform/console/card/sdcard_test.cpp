@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -240,7 +241,9 @@ TEST_F(Card, InjectedWriteFailuresShowInFwriteAndKeepTheOldFile) {
     EXPECT_EQ(std::fwrite(table.data(), 1, table.size(), file), 20u);
     EXPECT_NE(std::ferror(file), 0);
     std::fwrite(table.data(), 1, 4, file); // nothing more gets through
+    errno = 0;
     EXPECT_EQ(std::fclose(file), EOF);
+    EXPECT_EQ(errno, ENOSPC) << "the failed save's message names a full card: " << std::strerror(errno);
     EXPECT_EQ(fs::exists(scores), hasOldFile);
     if (hasOldFile) {
       EXPECT_EQ(ReadFile(scores), "old table");
