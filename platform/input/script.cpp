@@ -407,11 +407,13 @@ void ScriptPlayer::Apply(uint64_t frame, InputState& input) {
 
 void ScriptPlayer::SkipTo(uint64_t frame, InputState& input) {
   Apply(frame, input);
-  for (const PendingRelease& release : releases_) {
-    input.remote[release.remote].held &= ~release.buttons;
-  }
   releases_.clear();
+  // Nothing is held in the new program, as in a window, where the player's held
+  // buttons are let go of with the old one. A recording (which cannot tell a tap
+  // from a press before it sees the release) then replays the same: either way
+  // its press at the restart's frame is over.
   for (RemoteInput& remote : input.remote) {
+    remote.held = 0;
     remote.pressed = 0;
     remote.powerPresses = 0;
   }

@@ -84,9 +84,9 @@ public:
   void Apply(uint64_t frame, InputState& input);
   // Catches up with a run that a restart broke off while it made frame `frame`:
   // the events of frames up to `frame` (the program before the restart saw them)
-  // leave the remotes where they put them, with no new presses, power presses or
-  // taps left over; shots of frames before `frame` are dropped. Playing goes on
-  // with the events after `frame`.
+  // leave the remotes where they put them (pointer, roll, stick, attachment,
+  // connection), with no button held and no power press left over; shots of frames
+  // before `frame` are dropped. Playing goes on with the events after `frame`.
   void SkipTo(uint64_t frame, InputState& input);
   // File names of the shots of frames up to `frame` not yet taken.
   std::vector<std::string> TakeShots(uint64_t frame);

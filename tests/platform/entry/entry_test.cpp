@@ -319,6 +319,24 @@ TEST_F(EntryRun, ARecordingReplaysTheSameGame) {
   EXPECT_NE(first.out.find("B at frame 4 pointer 50 60"), std::string::npos) << first.out;
 }
 
+// A button pressed in the frame that restarts the program (HOME restarts the
+// stand-in) is recorded as a press whose release the recording never sees; the
+// replay's new program must not hold it, or the next press is no new press.
+TEST_F(EntryRun, ARecordingAcrossAResetReplaysTheSameGame) {
+  const std::string script = Write("play.txt", "0 point 30 40\n2 tap B HOME\n6 tap B\n8 press A\n9 tap HOME\n"
+                                               "12 tap B\n14 tap PLUS\n");
+  const Outcome first =
+      Start("--headless " + Card() + " --script '" + script + "' --record rec.txt", "timeout -s KILL 30 ");
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(LinesStarting(first.out, "B at").size(), 3u) << first.out;
+  // A replay that holds the button never sees PLUS as a new press and never ends.
+  const Outcome replay = Start("--headless " + Card() + " --script rec.txt", "timeout -s KILL 30 ");
+  EXPECT_EQ(replay.status, 0) << replay.err << ReadAll(root / "rec.txt");
+  EXPECT_EQ(WithoutDescriptors(replay.out.substr(replay.out.find('\n'))),
+            WithoutDescriptors(first.out.substr(first.out.find('\n'))))
+      << ReadAll(root / "rec.txt");
+}
+
 // The recording's file is opened as the sound log's is: what cannot take it is
 // said at once (nothing blocks), a pipe that a program reads gets the recording.
 TEST_F(EntryRun, ARecordingGoesOnlyToAFileAPipeOrATerminalAndSaysWhyNot) {

@@ -268,10 +268,12 @@ TEST_F(ScriptPlay, DisconnectDropsHeldButtonsAndPowerCounts) {
 }
 
 // A restart at frame 10: the program before it saw every event up to frame 10.
-// The restarted program finds the remotes where the script left them, with no
-// press, tap or power press of the old program seen again; the script goes on
+// The restarted program finds the remotes where the script left them, but
+// holding no button (as in a window: a button held across the restart, HOME
+// held would restart it again and again, and a press whose release a recording
+// never saw are over) and with no power press seen again; the script goes on
 // after frame 10 and its shots from frame 10 on are still taken.
-TEST_F(ScriptPlay, SkipToARestartKeepsStateButNoPressesAndGoesOnAfterIt) {
+TEST_F(ScriptPlay, SkipToARestartKeepsStateButNoButtonsAndGoesOnAfterIt) {
   host::ScriptPlayer player(ParseScript("0 point 412 252\n2 press ONE\n3 @2 connect\n4 tap A\n9 shot old.png\n"
                                         "10 tap B\n10 press TWO\n10 power\n10 shot restart.png\n"
                                         "11 tap PLUS\n12 shot later.png\n")
@@ -281,14 +283,14 @@ TEST_F(ScriptPlay, SkipToARestartKeepsStateButNoPressesAndGoesOnAfterIt) {
   EXPECT_FLOAT_EQ(remote.x, 412.0f);
   EXPECT_FLOAT_EQ(remote.y, 252.0f);
   EXPECT_TRUE(input.remote[1].connected);
-  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_1 | WPAD_BUTTON_2)) << "held across, taps over";
+  EXPECT_EQ(remote.held, 0u) << "held across the restart";
   EXPECT_EQ(remote.pressed, 0u);
   EXPECT_EQ(remote.powerPresses, 0);
   EXPECT_EQ(player.TakeShots(10), std::vector<std::string>{"restart.png"});
   player.Apply(10, input); // the restarted program's first scan
   EXPECT_EQ(remote.pressed, 0u);
   player.Apply(11, input);
-  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_1 | WPAD_BUTTON_2 | WPAD_BUTTON_PLUS));
+  EXPECT_EQ(remote.held, static_cast<uint32_t>(WPAD_BUTTON_PLUS));
   EXPECT_EQ(remote.pressed, static_cast<uint32_t>(WPAD_BUTTON_PLUS));
   EXPECT_EQ(player.TakeShots(12), std::vector<std::string>{"later.png"});
 
