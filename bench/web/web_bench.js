@@ -166,7 +166,8 @@ function pickCpus() {
 }
 
 // The browser's launch options that keep all its processes on cpus (through taskset,
-// which they inherit); the CPU list and the browser reach the wrapper as its environment.
+// which they inherit); the CPU list and the browser reach the wrapper, written in
+// `folder` (not one the bench serves), as its environment.
 function pinnedChromium(folder, cpus) {
   const wrapper = path.join(folder, 'chromium-pinned');
   fs.writeFileSync(wrapper, '#!/bin/sh\nexec taskset -c "$PLINKHAVEN_PIN_CPUS" "$PLINKHAVEN_PIN_BROWSER" "$@"\n',
@@ -178,7 +179,7 @@ function pinnedChromium(folder, cpus) {
 // The native run comes just before and just after the browser's, on the same CPUs,
 // and the ratio takes their mean: a CPU whose speed changed meanwhile shows as two
 // native figures far apart.
-async function measureFrameWork(url, folder) {
+async function measureFrameWork(url) {
   const hasNative = fs.existsSync(frameWork);
   const cpus = hasNative ? pickCpus() : null;
   const natives = [];
@@ -189,6 +190,7 @@ async function measureFrameWork(url, folder) {
   };
   if (hasNative) native();
   let wasm = NaN;
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-bench-pin-'));
   const browser = await h.launch(cpus ? pinnedChromium(folder, cpus) : {});
   try {
     const page = await browser.context.newPage();
@@ -200,6 +202,7 @@ async function measureFrameWork(url, folder) {
       `${percentile(work, 0.9).toFixed(3)} ms over ${work.length} frames ${load()}`);
   } finally {
     await browser.close();
+    fs.rmSync(folder, { recursive: true, force: true });
   }
   if (!hasNative) {
     console.log(`(no native figure: build ${frameWork})`);
@@ -333,7 +336,7 @@ async function main() {
   const { server, url } = await h.serve(site, extra);
   try {
     if (parts.has('first')) await measureFirstFrame(url);
-    if (parts.has('work')) await measureFrameWork(url, extra);
+    if (parts.has('work')) await measureFrameWork(url);
     if (parts.has('rates')) await measureRates(url, options.includes('--verbose'));
   } finally {
     server.close();

@@ -283,7 +283,7 @@ void SetUpRun(const HostOptions& options, std::vector<std::string>& arguments, s
 int RunHost(int argc, char** argv, GameMain game) {
   OpenMissingStandardStreams();
   // A pipe closed at the other end (--record, --sound-log, standard output) is a
-  // write error said once, not the end of the game.
+  // failed write (said once for the first two), not the end of the game.
   std::signal(SIGPIPE, SIG_IGN);
   const ParsedOptions parsed = ParseHostOptions(argc, argv);
   if (!parsed.IsValid()) {

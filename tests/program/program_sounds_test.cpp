@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,35 +127,41 @@ TEST_F(ProgramSoundsTest, MenuAndTargetGameAreLoggedAtTheScriptsFrames) {
 }
 
 // A log read through a pipe whose reader goes away after the first line: the
-// failed write is said once and the game plays on to its end.
+// failed write is said once and the game plays on to its end. The test is the
+// reader, and the pipe holds one page: the game's 400 lines cannot all be in it
+// before the reader goes, however late that is.
 TEST_F(ProgramSoundsTest, ALogWhoseReaderLeavesEndsTheLogNotTheGame) {
   const fs::path fifo = root_ / "log.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // Opened for reading and writing, which never waits for a writer on Linux, so
-  // that the reader's descriptor shows; the program takes only a pipe that is read.
-  Child reader({"sh", "-c", "exec 3<>\"$0\"; exec head -n 1 <&3", fifo.string()}, "/dev/null", root_ / "first.txt");
-  const fs::path readerFds = fs::path("/proc") / std::to_string(reader.Pid()) / "fd";
-  bool isOpen = false;
-  for (int tries = 0; tries < 500 && !isOpen; ++tries) {
-    std::error_code ignored;
-    for (const auto& fd : fs::directory_iterator(readerFds, ignored)) {
-      isOpen = isOpen || fs::read_symlink(fd.path(), ignored) == fifo;
-    }
-    if (!isOpen) {
-      usleep(10000);
-    }
+  // For reading and writing, which never waits for a writer on Linux.
+  const int reader = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+  const fs::path dir = root_ / "reader-leaves";
+  fs::create_directories(dir);
+  fs::copy(Card(), dir / "card", fs::copy_options::recursive);
+  std::string script = std::string("0 ") + kModeRightArrow + "\n";
+  for (int tap = 0; tap < 400; ++tap) {
+    script += std::to_string(1 + 2 * tap) + " tap B\n"; // a mode step, and its sound, each
   }
-  ASSERT_TRUE(isOpen) << "the reader never opened the pipe";
-  const std::string script = std::string("0 ") + kModeRightArrow + "\n1 tap B\n3 " + kModeLeftArrow + "\n4 tap B\n" +
-                             "5 " + kStart + "\n6 tap B\n7 " + kAway + "\n10 tap B\n13 tap B\n16 tap B\n" +
-                             "20 tap PLUS\n40 tap PLUS\n";
-  EXPECT_EQ(Run("reader-leaves", script, {"--sound-log", fifo.string()}), 0)
-      << ReadFile(root_ / "reader-leaves" / "out.txt");
-  EXPECT_EQ(reader.Wait(std::chrono::seconds(10)), 0);
-  EXPECT_EQ(ReadFile(root_ / "first.txt"), "1 menu-step\n");
-  const std::string out = ReadFile(root_ / "reader-leaves" / "out.txt");
-  EXPECT_EQ(Lines(out), (std::vector<std::string>{"plinkhaven: cannot write the sound log " + fifo.string() +
-                                                  " (Broken pipe); no more lines go to it"}));
+  script += "802 tap PLUS\n";
+  std::ofstream(dir / "input.script") << script;
+  Child game({kPlinkhaven, "--headless", "--seed", "4", "--sd", (dir / "card").string(), "--script",
+              (dir / "input.script").string(), "--sound-log", fifo.string()},
+             dir / "out.txt");
+  std::string first;
+  for (char c = 0; first.size() < 80 && c != '\n';) {
+    pollfd ready{reader, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 60000), 1) << "no line in the log: " << ReadFile(dir / "out.txt");
+    ASSERT_EQ(read(reader, &c, 1), 1);
+    first += c;
+  }
+  close(reader);
+  EXPECT_EQ(game.Wait(std::chrono::seconds(120)), 0) << ReadFile(dir / "out.txt");
+  EXPECT_EQ(first, "1 menu-step\n");
+  EXPECT_EQ(Lines(ReadFile(dir / "out.txt")),
+            (std::vector<std::string>{"plinkhaven: cannot write the sound log " + fifo.string() +
+                                      " (Broken pipe); no more lines go to it"}));
 }
 
 TEST_F(ProgramSoundsTest, AlleyAndSpaceGamesAreLoggedAtTheScriptsFrames) {

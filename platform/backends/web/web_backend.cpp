@@ -91,7 +91,9 @@ WebBackend* theBackend = nullptr;
 // whole, over whatever the other tabs stored meanwhile, so it is copied out only
 // for a change the storage lacks: a save is stored as it is released (under the
 // tabs' lock, after taking in their table), and a copy out after it, or at the
-// end of a program whose card is unchanged, would put back a stale table.
+// end of a program whose card is unchanged, would put back a stale table. Other
+// changes (a rename, a removal, a file written in place: the game makes none)
+// are copied out at the next frame without the lock.
 uint64_t cardChangesStored = 0;
 
 void StoreCardChanges() {

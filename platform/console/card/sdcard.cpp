@@ -834,8 +834,12 @@ extern "C" FILE* __wrap_fopen(const char* path, const char* mode) {
     if (!isForWriting) {
       return OpenForReading(resolved, mode);
     }
-    ++card.changes;
-    return mode[0] == 'w' ? OpenReplacing(resolved, mode) : OpenInPlace(resolved, mode);
+    // Counted once the file is open: a refused open changed nothing.
+    if (FILE* file = mode[0] == 'w' ? OpenReplacing(resolved, mode) : OpenInPlace(resolved, mode)) {
+      ++card.changes;
+      return file;
+    }
+    return nullptr;
   case Where::Shipped:
     return OpenForReading(resolved, mode);
   default:

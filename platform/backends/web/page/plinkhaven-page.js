@@ -347,11 +347,11 @@
   // Keys and buttons let go of in another window or tab send no release here:
   // what they held is let go of when the page loses them, as the window does.
   document.addEventListener('visibilitychange', () => {
-    if (document.hidden) call('let_go', []);
+    if (document.hidden) letGo();
     setPaused('hidden', document.hidden);
   });
   window.addEventListener('blur', () => {
-    call('let_go', []);
+    letGo();
     setPaused('blurred', true);
   });
   window.addEventListener('focus', () => setPaused('blurred', false));
@@ -578,7 +578,10 @@
   function leave(isRestart) {
     if (isRestart) {
       isRestarting = true;
-      location.reload();
+      // After the storage has what the program handed it last: a reload cuts off
+      // a copy still under way.
+      const reload = () => location.reload();
+      cardChain.then(reload, reload);
     }
   }
 
@@ -587,8 +590,9 @@
     isRunning = false;
     hasEnded = true;
     exitStatus = status;
-    // No copy of the card out here: the program stores what it changed before it
-    // ends, and this tab's copy may be older than what another tab stored since.
+    // No copy of the card out here: the program has handed over what it changed
+    // (a save is stored before the save ends), and this tab's copy may be older
+    // than what another tab stored since.
     if (isRestarting) return;
     closeAsking();
     for (const reason of Object.keys(pauseReasons)) setPaused(reason, false);
@@ -862,6 +866,7 @@
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) showTouchControls();
 
   // ---- On-screen controls: held while a finger (or the mouse) is on them.
+  const controlReleases = [];
   for (const button of document.querySelectorAll('[data-control]')) {
     const name = button.dataset.control;
     let isHeld = false;
@@ -871,6 +876,7 @@
       button.classList.remove('down-now');
       call('control', [name, 0]);
     };
+    controlReleases.push(release);
     button.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       if (button.setPointerCapture) {
@@ -884,6 +890,14 @@
     button.addEventListener('pointercancel', release);
     button.addEventListener('lostpointercapture', release);
     button.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  // The page lost the keyboard, the mouse and the fingers (see the focus
+  // handlers): the controls and the aiming finger let go here as in the game.
+  function letGo() {
+    aimingTouch = null;
+    for (const release of controlReleases) release();
+    call('let_go', []);
   }
 
   // ---- Loading: the page downloads the program's WebAssembly and pictures itself,
