@@ -58,6 +58,12 @@ protected:
   // Runs the program headless with `script` on a fresh copy of the card; returns
   // its exit status. The copy, the shots and the sound log go under `name`.
   int Run(const std::string& name, const std::string& script, const std::vector<std::string>& extra) {
+    return RunToEnd(Prepare(name, script, extra), root_ / name / "out.txt");
+  }
+
+  // The fresh copy of the card and the script under `name`, and the program's words.
+  std::vector<std::string> Prepare(const std::string& name, const std::string& script,
+                                   const std::vector<std::string>& extra) {
     const fs::path dir = root_ / name;
     fs::create_directories(dir / "shots");
     fs::copy(Card(), dir / "card", fs::copy_options::recursive);
@@ -73,7 +79,7 @@ protected:
                                   "--screenshot-dir",
                                   (dir / "shots").string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunToEnd(args, dir / "out.txt");
+    return args;
   }
 
   // The sound log of a run with `script` (frames end it if given).
@@ -138,17 +144,12 @@ TEST_F(ProgramSoundsTest, ALogWhoseReaderLeavesEndsTheLogNotTheGame) {
   ASSERT_GE(reader, 0);
   ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
   const fs::path dir = root_ / "reader-leaves";
-  fs::create_directories(dir);
-  fs::copy(Card(), dir / "card", fs::copy_options::recursive);
   std::string script = std::string("0 ") + kModeRightArrow + "\n";
   for (int tap = 0; tap < 400; ++tap) {
     script += std::to_string(1 + 2 * tap) + " tap B\n"; // a mode step, and its sound, each
   }
   script += "802 tap PLUS\n";
-  std::ofstream(dir / "input.script") << script;
-  Child game({kPlinkhaven, "--headless", "--seed", "4", "--sd", (dir / "card").string(), "--script",
-              (dir / "input.script").string(), "--sound-log", fifo.string()},
-             dir / "out.txt");
+  Child game(Prepare("reader-leaves", script, {"--sound-log", fifo.string()}), dir / "out.txt");
   std::string first;
   for (char c = 0; first.size() < 80 && c != '\n';) {
     pollfd ready{reader, POLLIN, 0};

@@ -46,11 +46,16 @@ protected:
   // Runs the program headless on the card with `script` and the `extra`
   // arguments; returns its exit status (-1: it did not end).
   int Run(const std::string& script, const std::vector<std::string>& extra = {}) {
+    return RunToEnd(Words(script, extra), root / "out.txt");
+  }
+  // The program's words for that run, `wrapper` (words that start it) first.
+  std::vector<std::string> Words(const std::string& script, const std::vector<std::string>& extra,
+                                 std::vector<std::string> wrapper = {}) {
     const fs::path scriptFile = root / "input.script";
     std::ofstream(scriptFile) << script;
-    std::vector<std::string> args{kPlinkhaven, "--headless", "--sd", card.string(), "--script", scriptFile.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return RunToEnd(args, root / "out.txt");
+    wrapper.insert(wrapper.end(), {kPlinkhaven, "--headless", "--sd", card.string(), "--script", scriptFile.string()});
+    wrapper.insert(wrapper.end(), extra.begin(), extra.end());
+    return wrapper;
   }
 
   fs::path Scores() const { return data / "scores.highscores"; }
@@ -90,24 +95,11 @@ TEST_F(ProgramTest, WithoutStandardErrorNoMessageLandsInARecordingOrTheSoundLog)
   fs::create_directory(Scores());
   const std::string script =
       std::string("0 ") + kPointAtStart + "\n1 tap B\n2 " + kPointAway + "\n4 tap B\n6 tap B\n8 tap B\n14 tap PLUS\n";
-  std::ofstream(root / "input.script") << script;
   const fs::path recording = root / "recording.script";
   const fs::path sounds = root / "sounds.log";
-  const std::vector<std::string> run{"sh",
-                                     "-c",
-                                     "exec \"$0\" \"$@\" 2>&-",
-                                     kPlinkhaven,
-                                     "--headless",
-                                     "--seed",
-                                     "5",
-                                     "--sd",
-                                     card.string(),
-                                     "--script",
-                                     (root / "input.script").string(),
-                                     "--sound-log",
-                                     sounds.string(),
-                                     "--record",
-                                     recording.string()};
+  const std::vector<std::string> run =
+      Words(script, {"--seed", "5", "--sound-log", sounds.string(), "--record", recording.string()},
+            {"sh", "-c", "exec \"$0\" \"$@\" 2>&-"});
   ASSERT_EQ(RunToEnd(run, root / "out.txt"), 0) << ReadFile(root / "out.txt");
   for (const fs::path& file : {recording, sounds}) {
     EXPECT_EQ(ReadFile(file).find("plinkhaven:"), std::string::npos) << file << ":\n" << ReadFile(file);

@@ -464,13 +464,12 @@ bool IsReadOnly(const struct stat& info) {
 struct CardFile {
   int fd = -1;
   std::optional<HeldLock> lock;
-  bool isClaimed = false;         // the card is claimed from the other copies sharing it
-  int folderFd = -1;              // the folder of a replaced target, reached without links
-  std::string side;               // empty: written in place
-  std::string target;             // what the side file replaces
-  std::optional<struct stat> old; // the target replaced, when it was a regular file
-  bool hasFailed = false;
-  int writeError = ENOSPC;            // why a write failed: what the save's message says
+  bool isClaimed = false;             // the card is claimed from the other copies sharing it
+  int folderFd = -1;                  // the folder of a replaced target, reached without links
+  std::string side;                   // empty: written in place
+  std::string target;                 // what the side file replaces
+  std::optional<struct stat> old;     // the target replaced, when it was a regular file
+  int writeError = 0;                 // why a write failed (the save's message says it), 0 while none has
   std::optional<uint64_t> writeLimit; // injected failure: bytes allowed in all
   uint64_t written = 0;
 };
@@ -510,7 +509,7 @@ ssize_t CardWrite(void* cookie, const char* buffer, size_t size) {
     allowed = room < size ? static_cast<size_t>(room) : size;
     if (allowed < size) {
       // The card is full from here on: this file is not the one the game meant.
-      file->hasFailed = true;
+      file->writeError = ENOSPC;
     }
     if (allowed == 0 && size > 0) {
       errno = ENOSPC;
@@ -524,7 +523,6 @@ ssize_t CardWrite(void* cookie, const char* buffer, size_t size) {
       continue;
     }
     if (n <= 0) {
-      file->hasFailed = true;
       // A write that puts nothing without an error has found the disk full.
       file->writeError = n < 0 ? errno : ENOSPC;
       return put > 0 ? static_cast<ssize_t>(put) : -1;
@@ -548,7 +546,7 @@ int CardSeek(void* cookie, off64_t* offset, int whence) {
 // Commits a side file over its target: synced, renamed, folder synced. 0, or -1 with errno.
 int CardClose(void* cookie) {
   auto* file = static_cast<CardFile*>(cookie);
-  int error = file->hasFailed ? file->writeError : 0;
+  int error = file->writeError;
   if (!file->side.empty() && error == 0 && card.unreadable.contains(file->target)) {
     // The target turned out unreadable during this save (a read open noted it): keep it.
     error = EACCES;
