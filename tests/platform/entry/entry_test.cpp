@@ -326,11 +326,12 @@ TEST_F(EntryRun, ARecordingAcrossAResetReplaysTheSameGame) {
   const std::string script = Write("play.txt", "0 point 30 40\n2 tap B HOME\n6 tap B\n8 press A\n9 tap HOME\n"
                                                "12 tap B\n14 tap PLUS\n");
   const Outcome first =
-      Start("--headless " + Card() + " --script '" + script + "' --record rec.txt", "timeout -s KILL 30 ");
+      Start("--headless " + Card() + " --seed 3 --script '" + script + "' --record rec.txt", "timeout -s KILL 30 ");
   ASSERT_EQ(first.status, 0) << first.err;
   ASSERT_EQ(LinesStarting(first.out, "B at").size(), 3u) << first.out;
   // A replay that holds the button never sees PLUS as a new press and never ends.
-  const Outcome replay = Start("--headless " + Card() + " --script rec.txt", "timeout -s KILL 30 ");
+  // Seeded as the recording says: each program started prints its first random number.
+  const Outcome replay = Start("--headless " + Card() + " --seed 3 --script rec.txt", "timeout -s KILL 30 ");
   EXPECT_EQ(replay.status, 0) << replay.err << ReadAll(root / "rec.txt");
   EXPECT_EQ(WithoutDescriptors(replay.out.substr(replay.out.find('\n'))),
             WithoutDescriptors(first.out.substr(first.out.find('\n'))))
