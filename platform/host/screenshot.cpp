@@ -8,18 +8,42 @@
 
 namespace host {
 
+namespace {
+
+// Whether a part of `name` below `folder` is a link: a picture written through it
+// could land anywhere, over any file.
+bool IsThroughALink(const std::filesystem::path& folder, const std::filesystem::path& name) {
+  std::filesystem::path at = folder;
+  for (const std::filesystem::path& part : name) {
+    at /= part;
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
 bool ShotSaver::Save(const std::string& name, const Picture& picture, std::string& path, std::string& why) {
   std::filesystem::path place(name);
-  if (place.is_relative() && !folder_.empty()) {
+  const bool isInFolder = place.is_relative();
+  if (isInFolder && !folder_.empty()) {
     place = std::filesystem::path(folder_) / place;
   }
   path = place.string();
+  why.clear();
+  if (isInFolder && IsThroughALink(folder_, name)) {
+    why = "a link: pictures are not written through links";
+    failed_.push_back(path);
+    return false;
+  }
   // A folder that cannot be made shows as the write's own failure just below.
   std::error_code ignored;
   if (place.has_parent_path()) {
     std::filesystem::create_directories(place.parent_path(), ignored);
   }
-  why.clear();
   if (WritePng(path, picture, false, &why)) {
     saved_.push_back(path);
     return true;

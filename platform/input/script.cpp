@@ -146,6 +146,17 @@ std::string ParseShot(const std::vector<std::string_view>& args, ScriptEvent& ev
   if (name.size() <= 4 || suffix != ".png") {
     return "a shot needs a file name ending in .png, got " + Quote(name);
   }
+  // A script may come from anyone (a recording sent with a report): its pictures
+  // stay inside the screenshot folder.
+  bool isClimbing = false;
+  for (size_t at = 0; at <= name.size();) {
+    const size_t end = std::min(name.find('/', at), name.size());
+    isClimbing = isClimbing || name.substr(at, end - at) == "..";
+    at = end + 1;
+  }
+  if (name.front() == '/' || isClimbing) {
+    return "a shot goes into the screenshot folder: no name starting with / and no .. in it, got " + Quote(name);
+  }
   event.file = std::string(name);
   return {};
 }

@@ -1,7 +1,7 @@
 // Every screenshot goes through one saver: a script's shots headless and over
 // a window (the scripted backend the entry puts around it) make the folders
-// they need, use absolute names as given, and record a picture that cannot be
-// written while the game goes on.
+// they need, are never written through a link, and record a picture that cannot
+// be written while the game goes on.
 #include "backends/headless/headless.h"
 #include "host/backend.h"
 #include "host/png.h"
@@ -70,11 +70,20 @@ protected:
 };
 
 TEST_P(ScriptShots, MakeTheirFoldersAndRecordWhatCannotBeWritten) {
-  const fs::path blocked = dir / "plain.txt" / "x.png";
-  const host::ParsedScript parsed = host::ParseScript("1 shot deep/er/one.png\n2 shot " + (dir / "abs.png").string() +
-                                                      "\n3 shot " + blocked.string() + "\n4 shot after.png\n");
+  // In the screenshot folder: a file where a folder should be, a link to a folder
+  // outside it and a link to a player's picture outside it.
+  const fs::path shots = dir / "shots";
+  const fs::path outside = dir / "outside";
+  fs::create_directories(shots);
+  fs::create_directories(outside);
+  std::ofstream(shots / "plain.txt") << "a file where a folder should be";
+  std::ofstream(outside / "photo.png") << "the player's own picture";
+  fs::create_directory_symlink(outside, shots / "elsewhere");
+  fs::create_symlink(outside / "photo.png", shots / "photo.png");
+  const host::ParsedScript parsed = host::ParseScript(
+      "1 shot deep/er/one.png\n2 shot elsewhere/new.png\n2 shot photo.png\n3 shot plain.txt/x.png\n4 shot after.png\n");
   ASSERT_TRUE(parsed.IsValid()) << parsed.error;
-  ShotTaker taker = GetParam().make(parsed.script, (dir / "shots").string());
+  ShotTaker taker = GetParam().make(parsed.script, shots.string());
   std::vector<uint8_t> rgba(8 * 4 * 4);
   for (uint64_t frame = 0; frame < 5; ++frame) {
     std::fill(rgba.begin(), rgba.end(), static_cast<uint8_t>(10 + frame));
@@ -84,17 +93,21 @@ TEST_P(ScriptShots, MakeTheirFoldersAndRecordWhatCannotBeWritten) {
   const struct {
     fs::path path;
     uint8_t red; // the frame's own picture
-  } saved[] = {
-      {dir / "shots" / "deep" / "er" / "one.png", 11}, {dir / "abs.png", 12}, {dir / "shots" / "after.png", 14}};
+  } saved[] = {{shots / "deep" / "er" / "one.png", 11}, {shots / "after.png", 14}};
   for (const auto& shot : saved) {
     host::Picture picture;
     ASSERT_TRUE(host::ReadPng(shot.path.string(), picture)) << shot.path;
     EXPECT_EQ(picture.width, 8);
     EXPECT_EQ(picture.rgba[0], shot.red) << shot.path;
   }
-  EXPECT_EQ(taker.saved(),
-            (std::vector<std::string>{saved[0].path.string(), saved[1].path.string(), saved[2].path.string()}));
-  EXPECT_EQ(taker.failed(), std::vector<std::string>{blocked.string()});
+  EXPECT_EQ(taker.saved(), (std::vector<std::string>{saved[0].path.string(), saved[1].path.string()}));
+  EXPECT_EQ(taker.failed(),
+            (std::vector<std::string>{(shots / "elsewhere" / "new.png").string(), (shots / "photo.png").string(),
+                                      (shots / "plain.txt" / "x.png").string()}));
+  // Nothing was written through the links.
+  EXPECT_FALSE(fs::exists(outside / "new.png"));
+  std::ifstream photo(outside / "photo.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(photo), {}), "the player's own picture");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScriptShots,

@@ -32,11 +32,12 @@ TEST(ScriptParse, GoodLinesGiveTheirEvents) {
                                   "7 @3 disconnect\n"
                                   "8 board on\n"
                                   "9 power\n"
-                                  "10 shot menu.PNG\n",
+                                  "10 shot menu.PNG\n"
+                                  "11 shot in/a/folder..png\n",
                                   "demo.txt");
   ASSERT_TRUE(parsed.IsValid()) << parsed.error;
   const auto& events = parsed.script.events;
-  ASSERT_EQ(events.size(), 12u);
+  ASSERT_EQ(events.size(), 13u);
   EXPECT_EQ(events[0].verb, ScriptVerb::Point);
   EXPECT_FLOAT_EQ(events[0].first, 320.5f);
   EXPECT_FLOAT_EQ(events[0].second, -10.0f);
@@ -57,6 +58,7 @@ TEST(ScriptParse, GoodLinesGiveTheirEvents) {
   EXPECT_EQ(events[10].verb, ScriptVerb::Power);
   EXPECT_EQ(events[11].file, "menu.PNG");
   EXPECT_EQ(events[11].frame, 10u);
+  EXPECT_EQ(events[12].file, "in/a/folder..png");
 }
 
 TEST(ScriptParse, EveryButtonNameHasItsOwnBit) {
@@ -142,6 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"1 shot picture.bmp",
                               "script.txt:1: a shot needs a file name ending in .png, got 'picture.bmp'"},
                       BadLine{"1 shot .png", "script.txt:1: a shot needs a file name ending in .png, got '.png'"},
+                      // A script's pictures stay in the screenshot folder.
+                      BadLine{"1 shot /home/someone/photo.png", "script.txt:1: a shot goes into the screenshot folder: "
+                                                                "no name starting with / and no .. in it, got "
+                                                                "'/home/someone/photo.png'"},
+                      BadLine{"1 shot ../up.png", "script.txt:1: a shot goes into the screenshot folder: no name "
+                                                  "starting with / and no .. in it, got '../up.png'"},
+                      BadLine{"1 shot in/../../up.png", "script.txt:1: a shot goes into the screenshot folder: no name "
+                                                        "starting with / and no .. in it, got 'in/../../up.png'"},
                       BadLine{"5 power\n6 power\n2 power", "script.txt:3: frame 2 is earlier than frame 6 of line 2"}));
 
 TEST(ScriptLoad, ReadsAFileAndNamesItInErrors) {

@@ -59,12 +59,13 @@ TEST_F(Headless, KeepsTheLastPictureOrAllAndHandsEachToTheSink) {
 
 TEST_F(Headless, ShotsSaveThePictureOfTheirFrameIntoTheScreenshotFolder) {
   host::HeadlessBackend backend;
-  const auto parsed = host::ParseScript("1 shot one.png\n1 shot sub/also.png\n2 shot " + (dir / "abs.png").string() +
-                                        "\n3 shot " + (dir / "plain.txt" / "x.png").string() + "\n");
+  const auto parsed = host::ParseScript("1 shot one.png\n1 shot sub/also.png\n3 shot plain.txt/x.png\n");
   ASSERT_TRUE(parsed.IsValid()) << parsed.error;
   backend.SetScript(parsed.script);
   backend.SetScreenshotDir((dir / "shots").string());
-  std::FILE* plain = std::fopen((dir / "plain.txt").string().c_str(), "wb"); // a file where a folder should be
+  fs::create_directories(dir / "shots");
+  std::FILE* plain =
+      std::fopen((dir / "shots" / "plain.txt").string().c_str(), "wb"); // a file where a folder should be
   ASSERT_NE(plain, nullptr);
   std::fclose(plain);
   for (uint64_t frame = 0; frame < 4; ++frame) {
@@ -80,12 +81,9 @@ TEST_F(Headless, ShotsSaveThePictureOfTheirFrameIntoTheScreenshotFolder) {
   }
   EXPECT_EQ(one.rgba, expected.rgba);
   EXPECT_TRUE(fs::exists(dir / "shots" / "sub" / "also.png"));
-  host::Picture absolute;
-  ASSERT_TRUE(host::ReadPng((dir / "abs.png").string(), absolute)) << "absolute names are used as given";
-  EXPECT_EQ(absolute.rgba[0], Pattern(8, 4, 2).rgba[0]);
-  EXPECT_EQ(backend.ShotsSaved().size(), 3u);
+  EXPECT_EQ(backend.ShotsSaved().size(), 2u);
   // A shot that cannot be written is reported and the run goes on.
-  EXPECT_EQ(backend.ShotsFailed(), std::vector<std::string>{(dir / "plain.txt" / "x.png").string()});
+  EXPECT_EQ(backend.ShotsFailed(), std::vector<std::string>{(dir / "shots" / "plain.txt" / "x.png").string()});
 }
 
 TEST_F(Headless, StepsDownAsTheActiveBackendWhenItDies) {
