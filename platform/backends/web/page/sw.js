@@ -6,9 +6,15 @@
 'use strict';
 
 const kBuild = null; // written by the build
-const kCachePrefix = 'plinkhaven-';
-const kCacheName = kCachePrefix + kBuild.version;
 const kBase = new URL('./', self.location.href).href;
+// Caches belong to the whole origin, not to a worker's folder: a second copy of
+// the site on the same host (a test copy beside the stable one) has caches of its
+// own, and each copy's names start with its folder so that neither deletes the
+// other's.
+const kCachePrefix = `plinkhaven ${new URL(kBase).pathname} `;
+const kCacheName = kCachePrefix + kBuild.version;
+// What builds before the folder was in the name called their caches.
+const kUnplacedCache = /^plinkhaven-[0-9a-f]+$/;
 
 function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
@@ -49,7 +55,8 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (name.startsWith(kCachePrefix) && name !== kCacheName) await caches.delete(name);
+      const isOld = name.startsWith(kCachePrefix) ? name !== kCacheName : kUnplacedCache.test(name);
+      if (isOld) await caches.delete(name);
     }
     await self.clients.claim();
   })());

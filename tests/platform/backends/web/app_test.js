@@ -119,12 +119,18 @@ async function waitInPage(page, check, arg, what, timeout = 30000) {
   }
 }
 
-// Waits until the service worker controls the page and its cache is the only one of the site.
-async function waitOffline(page, version) {
-  await waitInPage(page, async (name) => {
-    const keys = await caches.keys();
-    return navigator.serviceWorker.controller !== null && keys.length === 1 && keys[0] === name;
-  }, `plinkhaven-${version}`, `the cache of build ${version} alone`);
+// The name of the cache that keeps build `version` of the site in the folder of `url`.
+function cacheName(url, version) {
+  return `plinkhaven ${new URL('./', url).pathname} ${version}`;
+}
+
+// Waits until the service worker controls the page and the caches of the origin
+// are `names` (by default the cache of build `version` of the page's own copy alone).
+async function waitOffline(page, version, names = [cacheName(page.url(), version)]) {
+  await waitInPage(page, async (wanted) => {
+    const keys = (await caches.keys()).sort();
+    return navigator.serviceWorker.controller !== null && JSON.stringify(keys) === JSON.stringify(wanted);
+  }, [...names].sort(), `the caches ${names.join(', ')} alone`);
 }
 
 // The browser's check for a new build of the site. Asked from a page of the
@@ -246,6 +252,54 @@ test('after one visit the site reloads and plays with the network off', async ()
   }
 });
 
+test('two copies of the site on one host keep their own caches, and each plays with the network off', async () => {
+  // A stable copy and a test copy in two folders of the same host, two builds.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-sites-'));
+  const copies = ['stable', 'test'].map((name) => {
+    const copy = copySite();
+    fs.renameSync(copy, path.join(dir, name));
+    return path.join(dir, name);
+  });
+  // A plain static host (scripts/web-serve.py serves one site, not a folder of them).
+  const { server, url: host } = await h.serve(dir);
+  const stop = () => {
+    server.close();
+    server.closeAllConnections();
+  };
+  try {
+    await withChromium(async (browser) => {
+      const context = await browser.newContext();
+      const versions = [siteFiles(copies[0]).version, rebuild(copies[1], 'the test copy')];
+      assert.notEqual(versions[0], versions[1]);
+      const urls = ['stable/', 'test/'].map((folder) => host + folder);
+      const names = urls.map((url, i) => cacheName(url, versions[i]));
+      // A leftover of a build that did not put its folder into its cache's name
+      // (made from a page of the site that starts no worker) goes with the first.
+      const before = await context.newPage();
+      await before.goto(urls[0] + 'manifest.webmanifest');
+      await before.evaluate(() => caches.open('plinkhaven-0123456789abcdef'));
+      await before.close();
+      const stable = await openGame(context, urls[0]);
+      await waitOffline(stable, versions[0]);
+      await stable.close();
+      const other = await openGame(context, urls[1]);
+      await waitOffline(other, versions[1], names);
+      await other.close();
+
+      stop(); // no network for either copy from here on
+      for (const url of urls) {
+        const page = await openGame(context, url);
+        await startsAGame(page);
+        await page.close();
+      }
+      await context.close();
+    });
+  } finally {
+    stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('a new build replaces the old cache whole, and a half-uploaded one is never used', async () => {
   const dir = copySite();
   const server = await startServer(dir);
@@ -300,7 +354,7 @@ test('a new build replaces the old cache whole, and a half-uploaded one is never
         const registration = await navigator.serviceWorker.getRegistration();
         return !registration.installing && !registration.waiting;
       }, null, 'the third build\'s worker giving up');
-      assert.deepEqual(await page.evaluate(() => caches.keys()), [`plinkhaven-${newVersion}`]);
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [cacheName(server.url, newVersion)]);
       assert.match(await cachedText(page, 'plinkhaven.css'), /build two/);
       await context.close();
     });
