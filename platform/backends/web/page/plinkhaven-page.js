@@ -817,7 +817,10 @@
   }
   window.addEventListener('mousemove', (e) => pointAt(e.clientX, e.clientY));
   stage.addEventListener('mousedown', (e) => {
+    // Kept from selecting or dragging; which also keeps the focus where it was,
+    // on a button reached by Tab, that would then take Space (A) and Enter.
     e.preventDefault();
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
     pointAt(e.clientX, e.clientY);
     call('mouse_button', [e.button, 1]);
   });
@@ -913,13 +916,13 @@
   loading.hidden = false;
   retry.addEventListener('click', () => location.reload());
 
-  function showLoadFailure(message) {
+  function showLoadFailure(message, canRetry = true) {
     hasLoadFailed = true;
     loadingText.textContent = message;
     document.getElementById('progress').hidden = true;
     loading.classList.add('failed');
-    retry.hidden = false;
-    retry.focus();
+    retry.hidden = !canRetry;
+    if (canRetry) retry.focus();
   }
 
   function showProgress(loaded, total) {
@@ -986,6 +989,13 @@
   }
 
   function loadProgram() {
+    if (location.protocol === 'file:') {
+      // The browser gives a page read from disk none of its neighbouring files.
+      showLoadFailure('Plinkhaven runs from a web server, not from a file opened in the browser: ' +
+                      'serve this folder with one (scripts/web-serve.py, or python3 -m http.server) and open its address.',
+                      false);
+      return;
+    }
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       showLoadFailure('This browser cannot run WebAssembly, which Plinkhaven needs. ' +
                       'A current Chrome, Edge, Firefox or Safari can; in some browsers a security setting turns it off.');

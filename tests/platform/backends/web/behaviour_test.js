@@ -139,21 +139,36 @@ test('keys the game does not use reach the browser; its own keys do not', async 
   });
 });
 
-test('a blocked download says so, and "Try again" loads the game once it is allowed', async () => {
+// Each file the page needs, the page's own script included (before it runs, only
+// the page itself can say anything).
+for (const file of ['plinkhaven-page.js', 'plinkhaven.wasm', 'plinkhaven.data', 'plinkhaven.js']) {
+  test(`a blocked download of ${file} says so, and "Try again" loads the game once it is allowed`, async () => {
+    await h.withBrowser(async (context) => {
+      let isBlocked = true;
+      await context.route(`**/${file}`, (route) => (isBlocked ? route.abort('blockedbyclient') : route.continue()));
+      const page = await context.newPage();
+      await page.goto(server.url);
+      const retry = page.locator('#retry');
+      await retry.waitFor({ state: 'visible', timeout: 30000 });
+      const text = await page.locator('#loading-text').textContent();
+      assert.match(text, /could not be loaded/);
+      assert.equal(await page.evaluate(() => (window.plinkhaven ? window.plinkhaven.framesShown : 0)), 0);
+      isBlocked = false;
+      await retry.click();
+      await h.waitFrames(page, 5);
+      assert.ok(await page.locator('#loading').isHidden(), 'the loading screen stayed');
+    });
+  });
+}
+
+test('the site opened as a file says that it needs a web server, with no "Try again"', async () => {
   await h.withBrowser(async (context) => {
-    let isBlocked = true;
-    await context.route('**/plinkhaven.wasm', (route) => (isBlocked ? route.abort('blockedbyclient') : route.continue()));
     const page = await context.newPage();
-    await page.goto(server.url);
-    const retry = page.locator('#retry');
-    await retry.waitFor({ state: 'visible', timeout: 30000 });
-    const text = await page.locator('#loading-text').textContent();
-    assert.match(text, /could not be loaded/);
-    assert.equal(await page.evaluate(() => window.plinkhaven.framesShown), 0);
-    isBlocked = false;
-    await retry.click();
-    await h.waitFrames(page, 5);
-    assert.ok(await page.locator('#loading').isHidden(), 'the loading screen stayed');
+    await page.goto('file://' + path.join(site, 'index.html'));
+    await page.waitForFunction(() => /web server/.test(document.getElementById('loading-text').textContent),
+      null, { timeout: 30000 });
+    assert.ok(await page.locator('#loading').isVisible());
+    assert.ok(await page.locator('#retry').isHidden(), 'a "Try again" that cannot work');
   });
 });
 

@@ -424,6 +424,32 @@ for (const [name, , setAway] of kPauses.slice(0, 2)) {
   });
 }
 
+// Tab reaches the page's buttons (the keyboard's way to them); a click on the
+// picture gives the keyboard back to the game, so that Space (A) and Enter no
+// longer press the button that had the focus.
+for (const [button, tabs] of [['fullscreen', 1], ['mute', 2], ['power', 3]]) {
+  test(`after Tab to the ${button} button, a click on the picture gives Space and Enter to the game`, async () => {
+    await h.withBrowser(async (context) => {
+      const page = await h.openGame(context, server.url + '?seed=2', 5);
+      for (let i = 0; i < tabs; ++i) await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), button, 'Tab did not reach the button');
+      await clickAt(page, 20, 470); // nothing of the menu there
+      for (const key of [' ', 'Enter']) {
+        await page.keyboard.press(key === ' ' ? 'Space' : key);
+        await settle(page, 3);
+      }
+      assert.deepEqual(await page.evaluate(() => ({
+        focus: document.activeElement.tagName,
+        fullscreen: document.fullscreenElement !== null,
+        muted: window.plinkhaven.muted,
+        asking: !document.getElementById('asking').hidden,
+        paused: window.plinkhaven.paused,
+      })), { focus: 'BODY', fullscreen: false, muted: false, asking: false, paused: false });
+      await page.close();
+    });
+  });
+}
+
 test('the power button asks first: Escape keeps playing, Switch off ends the game', async () => {
   await h.withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=2', 5);
