@@ -72,14 +72,14 @@ const std::array<OptionRule, 15> kOptions{{
     {"--frames", "N", "end (status 0) once N frames are presented",
      [](std::string_view v, HostOptions& o) {
        return ParseWhole(v, o.frames) && o.frames > 0 ? std::string{}
-                                                      : "needs a whole number above 0, got '" + std::string(v) + "'";
+                                                      : "needs a whole number above 0, got " + input::QuoteWord(v);
      }},
     {"--seed", "N", "seed the game's random numbers with N instead of the clock",
      [](std::string_view v, HostOptions& o) {
        unsigned seed = 0;
        if (!ParseWhole(v, seed)) {
-         return "needs a whole number from 0 to " + std::to_string(std::numeric_limits<unsigned>::max()) + ", got '" +
-                std::string(v) + "'";
+         return "needs a whole number from 0 to " + std::to_string(std::numeric_limits<unsigned>::max()) + ", got " +
+                input::QuoteWord(v);
        }
        o.seed = seed;
        return std::string{};
@@ -99,7 +99,7 @@ const std::array<OptionRule, 15> kOptions{{
      [](std::string_view v, HostOptions& o) {
        return ParseWhole(v, o.scale) && o.scale >= 1 && o.scale <= kMaxScale
                   ? std::string{}
-                  : "needs a whole number from " + ScaleRange() + ", got '" + std::string(v) + "'";
+                  : "needs a whole number from " + ScaleRange() + ", got " + input::QuoteWord(v);
      }},
     {"--fullscreen", "", "fill the screen at the desktop's resolution (F11 switches)",
      [](std::string_view, HostOptions& o) {
@@ -109,7 +109,7 @@ const std::array<OptionRule, 15> kOptions{{
     {"--attachment", "KIND", "remote 1's attachment at start: " + AttachmentChoices(),
      [](std::string_view v, HostOptions& o) {
        o.attachment = input::AttachmentByName(v);
-       return o.attachment ? std::string{} : "needs " + AttachmentChoices() + ", got '" + std::string(v) + "'";
+       return o.attachment ? std::string{} : "needs " + AttachmentChoices() + ", got " + input::QuoteWord(v);
      }},
     {"--mute", "", "start with the sound off (M toggles it in the window)",
      [](std::string_view, HostOptions& o) {
@@ -120,7 +120,7 @@ const std::array<OptionRule, 15> kOptions{{
      [](std::string_view v, HostOptions& o) {
        return ParseWhole(v, o.volume) && o.volume >= 0 && o.volume <= 100
                   ? std::string{}
-                  : "needs a whole number from 0 to 100, got '" + std::string(v) + "'";
+                  : "needs a whole number from 0 to 100, got " + input::QuoteWord(v);
      }},
     {"--sound-log", "FILE", "write one line FRAME NAME per sound played to FILE (also headless)",
      [](std::string_view v, HostOptions& o) {
@@ -161,7 +161,7 @@ ParsedOptions ParseHostOptions(int argc, const char* const* argv) {
       return r.name == word || (!r.shortName.empty() && r.shortName == word);
     });
     if (rule == kOptions.end()) {
-      result.error = "unknown option '" + std::string(word) + "' (see --help)";
+      result.error = "unknown option " + input::QuoteWord(word) + " (see --help)";
       return result;
     }
     const bool takesValue = !rule->valueName.empty();

@@ -1,6 +1,8 @@
 // Lookups and lists over the button and attachment name tables.
 #include "input/names.h"
 
+#include <cstdio>
+
 namespace host::input {
 
 std::optional<uint32_t> ButtonByName(std::string_view name) {
@@ -70,6 +72,31 @@ std::string AttachmentChoices(std::string_view separator, std::string_view lastS
     choices += kAttachmentNames[i].name;
   }
   return choices;
+}
+
+std::string QuoteWord(std::string_view text) {
+  constexpr size_t kQuotedBytes = 80;
+  std::string quoted = "'";
+  for (const char c : text.substr(0, kQuotedBytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      quoted += c;
+    } else {
+      char escaped[8] = {};
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      quoted += escaped;
+    }
+  }
+  quoted += "'";
+  if (text.size() > kQuotedBytes) {
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about " (" + std::string at -O3.
+    quoted += " (";
+    quoted += std::to_string(text.size());
+    quoted += " bytes, first ";
+    quoted += std::to_string(kQuotedBytes);
+    quoted += " shown)";
+  }
+  return quoted;
 }
 
 } // namespace host::input

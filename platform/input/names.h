@@ -85,4 +85,9 @@ std::string_view AttachmentNameOf(int type);
 // classic or none", with ("|", "|") "nunchuk|classic|none".
 std::string AttachmentChoices(std::string_view separator, std::string_view lastSeparator);
 
+// A word of the player's (a script's, the command line's) as a message shows it,
+// in quotes: at most 80 bytes of it, with the bytes that are not printable as \xNN,
+// so that a huge or binary word cannot flood the terminal.
+std::string QuoteWord(std::string_view text);
+
 } // namespace host::input

@@ -32,33 +32,6 @@ struct VerbRule {
   ArgumentParser parse;
 };
 
-// A word as a message shows it: at most kQuotedBytes of it, bytes that are not
-// printable as \xNN, so that a huge or binary word cannot flood the terminal.
-std::string Quote(std::string_view text) {
-  constexpr size_t kQuotedBytes = 80;
-  std::string quoted = "'";
-  for (const char c : text.substr(0, kQuotedBytes)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      quoted += c;
-    } else {
-      char escaped[8] = {};
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      quoted += escaped;
-    }
-  }
-  quoted += "'";
-  if (text.size() > kQuotedBytes) {
-    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about " (" + std::string at -O3.
-    quoted += " (";
-    quoted += std::to_string(text.size());
-    quoted += " bytes, first ";
-    quoted += std::to_string(kQuotedBytes);
-    quoted += " shown)";
-  }
-  return quoted;
-}
-
 bool ParseFloat(std::string_view text, float& value) {
   float parsed = 0.0f;
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
@@ -91,22 +64,22 @@ std::string ParseNoArguments(const std::vector<std::string_view>&, ScriptEvent&)
 
 std::string ParseTwoNumbers(const std::vector<std::string_view>& args, ScriptEvent& event) {
   if (!ParseFloat(args[0], event.first)) {
-    return "expected a number, got " + Quote(args[0]);
+    return "expected a number, got " + input::QuoteWord(args[0]);
   }
   if (!ParseFloat(args[1], event.second)) {
-    return "expected a number, got " + Quote(args[1]);
+    return "expected a number, got " + input::QuoteWord(args[1]);
   }
   return {};
 }
 
 std::string ParseRoll(const std::vector<std::string_view>& args, ScriptEvent& event) {
-  return ParseFloat(args[0], event.first) ? std::string{} : "expected a number, got " + Quote(args[0]);
+  return ParseFloat(args[0], event.first) ? std::string{} : "expected a number, got " + input::QuoteWord(args[0]);
 }
 
 std::string ParseStick(const std::vector<std::string_view>& args, ScriptEvent& event) {
   std::string error = ParseTwoNumbers(args, event);
   if (error.empty() && (event.second < 0.0f || event.second > 1.0f)) {
-    error = "stick magnitude must be 0 to 1, got " + Quote(args[1]);
+    error = "stick magnitude must be 0 to 1, got " + input::QuoteWord(args[1]);
   }
   return error;
 }
@@ -115,7 +88,7 @@ std::string ParseButtons(const std::vector<std::string_view>& args, ScriptEvent&
   for (const std::string_view name : args) {
     const std::optional<uint32_t> bit = input::ButtonByName(name);
     if (!bit) {
-      return "unknown button " + Quote(name);
+      return "unknown button " + input::QuoteWord(name);
     }
     event.buttons |= *bit;
   }
@@ -125,7 +98,7 @@ std::string ParseButtons(const std::vector<std::string_view>& args, ScriptEvent&
 std::string ParseAttachment(const std::vector<std::string_view>& args, ScriptEvent& event) {
   const std::optional<int> attachment = input::AttachmentByName(args[0]);
   if (!attachment) {
-    return "unknown attachment " + Quote(args[0]) + " (" + input::AttachmentChoices(", ", " or ") + ")";
+    return "unknown attachment " + input::QuoteWord(args[0]) + " (" + input::AttachmentChoices(", ", " or ") + ")";
   }
   event.attachment = *attachment;
   return {};
@@ -133,7 +106,7 @@ std::string ParseAttachment(const std::vector<std::string_view>& args, ScriptEve
 
 std::string ParseBoard(const std::vector<std::string_view>& args, ScriptEvent& event) {
   if (args[0] != "on" && args[0] != "off") {
-    return "board takes on or off, got " + Quote(args[0]);
+    return "board takes on or off, got " + input::QuoteWord(args[0]);
   }
   event.isOn = args[0] == "on";
   return {};
@@ -144,7 +117,7 @@ std::string ParseShot(const std::vector<std::string_view>& args, ScriptEvent& ev
   std::string suffix(name.size() >= 4 ? name.substr(name.size() - 4) : std::string_view{});
   std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
   if (name.size() <= 4 || suffix != ".png") {
-    return "a shot needs a file name ending in .png, got " + Quote(name);
+    return "a shot needs a file name ending in .png, got " + input::QuoteWord(name);
   }
   // A script may come from anyone (a recording sent with a report): its pictures
   // stay inside the screenshot folder.
@@ -155,7 +128,8 @@ std::string ParseShot(const std::vector<std::string_view>& args, ScriptEvent& ev
     at = end + 1;
   }
   if (name.front() == '/' || isClimbing) {
-    return "a shot goes into the screenshot folder: no name starting with / and no .. in it, got " + Quote(name);
+    return "a shot goes into the screenshot folder: no name starting with / and no .. in it, got " +
+           input::QuoteWord(name);
   }
   event.file = std::string(name);
   return {};
@@ -185,7 +159,7 @@ std::string CountMessage(const VerbRule& rule, size_t given) {
   } else {
     wanted = std::to_string(rule.maxArgs) + " value" + (rule.maxArgs == 1 ? "" : "s");
   }
-  return Quote(rule.name) + " takes " + wanted + ", got " + std::to_string(given);
+  return input::QuoteWord(rule.name) + " takes " + wanted + ", got " + std::to_string(given);
 }
 
 std::vector<std::string_view> SplitWords(std::string_view line) {
@@ -212,7 +186,7 @@ std::string ParseLine(const std::vector<std::string_view>& words, ScriptEvent& e
   const std::string_view frame = words[at++];
   const auto [end, error] = std::from_chars(frame.data(), frame.data() + frame.size(), event.frame);
   if (error != std::errc{} || end != frame.data() + frame.size()) {
-    return "expected a frame number, got " + Quote(frame);
+    return "expected a frame number, got " + input::QuoteWord(frame);
   }
   bool hasRemote = false;
   if (at < words.size() && words[at].starts_with('@')) {
@@ -220,7 +194,7 @@ std::string ParseLine(const std::vector<std::string_view>& words, ScriptEvent& e
     int number = 0;
     const auto [remoteEnd, remoteError] = std::from_chars(remote.data() + 1, remote.data() + remote.size(), number);
     if (remoteError != std::errc{} || remoteEnd != remote.data() + remote.size() || number < 1 || number > kRemotes) {
-      return "remote must be @1 to @4, got " + Quote(remote);
+      return "remote must be @1 to @4, got " + input::QuoteWord(remote);
     }
     event.remote = number - 1;
     hasRemote = true;
@@ -231,10 +205,10 @@ std::string ParseLine(const std::vector<std::string_view>& words, ScriptEvent& e
   const std::string_view verb = words[at++];
   const auto rule = std::find_if(kVerbs.begin(), kVerbs.end(), [&](const VerbRule& r) { return r.name == verb; });
   if (rule == kVerbs.end()) {
-    return "unknown verb " + Quote(verb);
+    return "unknown verb " + input::QuoteWord(verb);
   }
   if (hasRemote && !rule->isPerRemote) {
-    return Quote(verb) + " belongs to no remote; drop the @";
+    return input::QuoteWord(verb) + " belongs to no remote; drop the @";
   }
   const std::vector<std::string_view> args(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
   if (args.size() < rule->minArgs || args.size() > rule->maxArgs) {

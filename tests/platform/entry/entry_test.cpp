@@ -62,8 +62,10 @@ TEST(Options, EveryOptionFillsItsField) {
 
 struct BadOptions {
   std::vector<const char*> words;
-  const char* message;
+  std::string message;
 };
+
+const std::string kHugeValue = std::string(100000, '9') + "x";
 
 class OptionErrors : public ::testing::TestWithParam<BadOptions> {};
 
@@ -75,22 +77,30 @@ TEST_P(OptionErrors, SayWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachKind, OptionErrors,
-    ::testing::Values(BadOptions{{"--bogus"}, "unknown option '--bogus' (see --help)"},
-                      BadOptions{{"-v"}, "unknown option '-v' (see --help)"},
-                      BadOptions{{"-hV"}, "unknown option '-hV' (see --help)"},
-                      BadOptions{{"-h=1"}, "unknown option '-h=1' (see --help)"},
-                      BadOptions{{"game.txt"}, "unknown option 'game.txt' (see --help)"},
-                      BadOptions{{"--frames"}, "--frames needs N"},
-                      BadOptions{{"--frames", "ten"}, "--frames needs a whole number above 0, got 'ten'"},
-                      BadOptions{{"--frames", "0"}, "--frames needs a whole number above 0, got '0'"},
-                      BadOptions{{"--frames", "-5"}, "--frames needs a whole number above 0, got '-5'"},
-                      BadOptions{{"--seed", "4294967296"},
-                                 "--seed needs a whole number from 0 to 4294967295, got '4294967296'"},
-                      BadOptions{{"--scale", "9"}, "--scale needs a whole number from 1 to 8, got '9'"},
-                      BadOptions{{"--attachment", "wheel"}, "--attachment needs nunchuk, classic or none, got 'wheel'"},
-                      BadOptions{{"--headless=yes"}, "--headless takes no value"},
-                      BadOptions{{"--sd="}, "--sd needs a folder"},
-                      BadOptions{{"--script", ""}, "--script needs a file"}));
+    ::testing::Values(
+        BadOptions{{"--bogus"}, "unknown option '--bogus' (see --help)"},
+        BadOptions{{"-v"}, "unknown option '-v' (see --help)"},
+        BadOptions{{"-hV"}, "unknown option '-hV' (see --help)"},
+        BadOptions{{"-h=1"}, "unknown option '-h=1' (see --help)"},
+        BadOptions{{"game.txt"}, "unknown option 'game.txt' (see --help)"},
+        BadOptions{{"--frames"}, "--frames needs N"},
+        BadOptions{{"--frames", "ten"}, "--frames needs a whole number above 0, got 'ten'"},
+        BadOptions{{"--frames", "0"}, "--frames needs a whole number above 0, got '0'"},
+        BadOptions{{"--frames", "-5"}, "--frames needs a whole number above 0, got '-5'"},
+        BadOptions{{"--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295, got '4294967296'"},
+        BadOptions{{"--scale", "9"}, "--scale needs a whole number from 1 to 8, got '9'"},
+        BadOptions{{"--attachment", "wheel"}, "--attachment needs nunchuk, classic or none, got 'wheel'"},
+        BadOptions{{"--headless=yes"}, "--headless takes no value"}, BadOptions{{"--sd="}, "--sd needs a folder"},
+        BadOptions{{"--script", ""}, "--script needs a file"},
+        // A huge or binary value is cut and escaped, as a script's words are.
+        BadOptions{{"--frames", kHugeValue.c_str()},
+                   "--frames needs a whole number above 0, got '" + std::string(80, '9') +
+                       "' (100001 bytes, first 80 shown)"},
+        BadOptions{{"--attachment", "\x1b[2J"},
+                   "--attachment needs nunchuk, classic or none, got "
+                   "'\\x1b[2J'"},
+        BadOptions{{kHugeValue.c_str()},
+                   "unknown option '" + std::string(80, '9') + "' (100001 bytes, first 80 shown) (see --help)"}));
 
 // The lines of `out` that start with `head`.
 std::vector<std::string> LinesStarting(const std::string& out, const std::string& head) {
