@@ -14,6 +14,11 @@
   const pictureContext = screen.getContext('2d', { alpha: false });
   let devicePixels = { width: 640, height: 480 }; // the picture's size on the screen
   const params = new URLSearchParams(location.search);
+  // An option given twice takes its last value, as on the command line.
+  const param = (name) => {
+    const values = params.getAll(name);
+    return values.length > 0 ? values[values.length - 1] : null;
+  };
   const cardFolder = '/card';
   const scriptFile = '/input.script';
 
@@ -546,7 +551,7 @@
     return bytes;
   }
   function fetchScript() {
-    const url = params.get('script');
+    const url = param('script');
     if (!url) return;
     addRunDependency('plinkhaven-script');
     readScript(url).then((bytes) => {
@@ -561,14 +566,14 @@
   // ---- The command line from the address: ?seed=N, ?script=URL, ?frames=N, ?attachment=KIND.
   function programArguments() {
     const args = ['--sd', cardFolder];
-    const seed = params.get('seed');
+    const seed = param('seed');
     if (seed !== null) args.push('--seed', seed);
-    if (params.get('script')) args.push('--script', scriptFile);
-    const frames = params.get('frames');
+    if (param('script')) args.push('--script', scriptFile);
+    const frames = param('frames');
     if (frames !== null) args.push('--frames', frames);
     // The sounds played, one line each, kept in the page's memory at /sounds.log (for tests).
-    if (params.get('sound-log') !== null) args.push('--sound-log', '/sounds.log');
-    const attachment = params.get('attachment');
+    if (param('sound-log') !== null) args.push('--sound-log', '/sounds.log');
+    const attachment = param('attachment');
     if (attachment !== null) args.push('--attachment', attachment);
     if (isMuted) args.push('--mute');
     return args;

@@ -315,6 +315,21 @@ test('a script from another site, or a larger one than the program reads, is not
   }
 });
 
+test('an option given twice in the address takes its last value, as on the command line', async () => {
+  await h.withBrowser(async (context) => {
+    const shown = {};
+    for (const query of ['?frames=12', '?frames=400&frames=12', '?frames=12&frames=30']) {
+      const page = await context.newPage();
+      await page.goto(server.url + query);
+      await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 60000 });
+      shown[query] = await page.evaluate(() => window.plinkhaven.framesShown);
+      await page.close();
+    }
+    assert.equal(shown['?frames=400&frames=12'], shown['?frames=12'], JSON.stringify(shown));
+    assert.ok(shown['?frames=12&frames=30'] > shown['?frames=12'] + 10, JSON.stringify(shown));
+  });
+});
+
 test('the fullscreen button, F11 and Alt+Enter enter and leave fullscreen while the game runs', async () => {
   await h.withBrowser(async (context) => {
     const page = await h.openGame(context, server.url + '?seed=2', 5);
