@@ -33,6 +33,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+# Debian's rule for a package that builds the same twice: every date in it is
+# the latest changelog entry's, unless the builder sets SOURCE_DATE_EPOCH itself.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.in signatures REGEX "^ -- ")
+list(GET signatures 0 latest)
+string(REGEX REPLACE "^ -- .*  " "" release_date "${latest}")
+execute_process(COMMAND date -u -d "${release_date}" +%s OUTPUT_VARIABLE release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cpack-dates.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${release_epoch})\nendif()\n")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog.in)
 include(CPack)
 
 # The list of which file is under which licence, under the name Debian looks
@@ -80,6 +91,12 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${changelog} @ONLY)
 add_custom_command(OUTPUT ${changelog}.gz COMMAND ${GZIP} -9nc ${changelog} > ${changelog}.gz DEPENDS ${changelog})
 add_custom_target(debian_changelog ALL DEPENDS ${changelog}.gz)
 install(FILES ${changelog}.gz DESTINATION ${PLINKHAVEN_DOC_INSTALL_DIR})
+# Debian keeps documents larger than a few KB compressed.
+set(readme ${PROJECT_BINARY_DIR}/packaging/README.md.gz)
+add_custom_command(OUTPUT ${readme} COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/README.md > ${readme}
+                   DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+add_custom_target(compressed_readme ALL DEPENDS ${readme})
+install(FILES ${readme} DESTINATION ${PLINKHAVEN_DOC_INSTALL_DIR})
 
 # The package is not (yet) meant for Debian's own archive, so its first
 # changelog entry closes no "intent to package" bug: lintian's own explanation

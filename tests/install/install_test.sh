@@ -76,9 +76,18 @@ package-build)
     fail "configuring the package build: $(tail -n 20 "$scratch/log.txt")"
   cmake --build "$package_build" -j"$(nproc)" >"$scratch/log.txt" 2>&1 || fail "the package build: $(tail -n 40 "$scratch/log.txt")"
   rm -rf "$package_build/deb"
-  (cd "$package_build" && cpack -G DEB -B "$package_build/deb") >"$scratch/log.txt" 2>&1 ||
+  (cd "$package_build" && env -u SOURCE_DATE_EPOCH cpack -G DEB -B "$package_build/deb") >"$scratch/log.txt" 2>&1 ||
     fail "cpack: $(tail -n 20 "$scratch/log.txt")"
   ls "$package_build"/deb/plinkhaven_*.deb >/dev/null || fail "cpack made no package"
+  # A second package a second later is the same, byte for byte: its dates are
+  # the changelog's, not the clock's.
+  sleep 1
+  rm -rf "$package_build/deb-again"
+  (cd "$package_build" && env -u SOURCE_DATE_EPOCH cpack -G DEB -B "$package_build/deb-again") >"$scratch/log.txt" 2>&1 ||
+    fail "cpack again: $(tail -n 20 "$scratch/log.txt")"
+  for deb in "$package_build"/deb/plinkhaven_*.deb; do
+    cmp -s "$deb" "$package_build/deb-again/${deb##*/}" || fail "the package differs when built again: ${deb##*/}"
+  done
   ;;
 
 games-layout)
@@ -86,7 +95,8 @@ games-layout)
   root=$scratch/root/usr
   for file in games/plinkhaven share/games/plinkhaven/data/target.png share/applications/io.github.plinkhaven.Plinkhaven.desktop \
     share/metainfo/io.github.plinkhaven.Plinkhaven.metainfo.xml share/icons/hicolor/16x16/apps/plinkhaven.png \
-    share/man/man6/plinkhaven.6.gz share/doc/plinkhaven/copyright share/doc/plinkhaven/changelog.Debian.gz; do
+    share/man/man6/plinkhaven.6.gz share/doc/plinkhaven/copyright share/doc/plinkhaven/changelog.Debian.gz \
+    share/doc/plinkhaven/README.md.gz; do
     [ -f "$root/$file" ] || fail "the games layout has no $file"
   done
   # The installed copyright file holds every licence's text, line for line.
