@@ -52,6 +52,9 @@ struct PadBinding {
 };
 // Start is what a pad player presses to begin or to pause, so it opens the home
 // menu (the pause page) and never leaves; Back, the pad's "go back", is PLUS.
+// A Classic Controller hangs on a remote, and only the space game reads its HOME
+// and PLUS: the home menu closes, and the other games end, on the remote's own.
+// With one attached, Start and Back are therefore both.
 constexpr PadBinding kPad[] = {
     {PadButton::A, WPAD_BUTTON_A, WPAD_BUTTON_A},
     {PadButton::B, WPAD_BUTTON_B, WPAD_BUTTON_B},
@@ -59,9 +62,9 @@ constexpr PadBinding kPad[] = {
     {PadButton::Y, WPAD_BUTTON_2, WPAD_BUTTON_2},
     {PadButton::LeftShoulder, WPAD_NUNCHUK_BUTTON_C, WPAD_CLASSIC_BUTTON_FULL_L},
     {PadButton::RightShoulder, WPAD_NUNCHUK_BUTTON_Z, WPAD_CLASSIC_BUTTON_FULL_R},
-    {PadButton::Start, WPAD_BUTTON_HOME, WPAD_CLASSIC_BUTTON_HOME},
-    {PadButton::Back, WPAD_BUTTON_PLUS, WPAD_CLASSIC_BUTTON_PLUS},
-    {PadButton::Guide, WPAD_BUTTON_HOME, WPAD_CLASSIC_BUTTON_HOME},
+    {PadButton::Start, WPAD_BUTTON_HOME, WPAD_BUTTON_HOME | WPAD_CLASSIC_BUTTON_HOME},
+    {PadButton::Back, WPAD_BUTTON_PLUS, WPAD_BUTTON_PLUS | WPAD_CLASSIC_BUTTON_PLUS},
+    {PadButton::Guide, WPAD_BUTTON_HOME, WPAD_BUTTON_HOME | WPAD_CLASSIC_BUTTON_HOME},
     {PadButton::DpadUp, WPAD_BUTTON_UP, WPAD_CLASSIC_BUTTON_UP},
     {PadButton::DpadDown, WPAD_BUTTON_DOWN, WPAD_CLASSIC_BUTTON_DOWN},
     {PadButton::DpadLeft, WPAD_BUTTON_LEFT, WPAD_CLASSIC_BUTTON_LEFT},

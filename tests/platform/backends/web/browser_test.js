@@ -665,3 +665,49 @@ test('a gamepad: the right stick aims, the right trigger shoots', async () => {
     await page.close();
   });
 });
+
+// A Classic Controller on the remote (?attachment=classic) changes what the pad's
+// buttons are, but Start still opens and closes the home menu and Back still ends a
+// target game, as without it: the home menu and the target games read only the
+// remote's own HOME and PLUS.
+for (const attachment of ['none', 'classic']) {
+  test(`a gamepad with attachment ${attachment}: Start opens and closes the home menu, Back ends a game`, async () => {
+    await h.withBrowser(async (context) => {
+      await context.addInitScript(() => {
+        const pad = {
+          id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+          axes: [0, 0, 0, 0],
+          buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+        };
+        window.standInPad = pad;
+        navigator.getGamepads = () => [pad, null, null, null];
+      });
+      const page = await h.openGame(context, server.url + `?seed=9&sound-log&attachment=${attachment}`, 5);
+      const sounds = () => page.evaluate(() => {
+        try {
+          return new TextDecoder().decode(FS.readFile('/sounds.log')).split('\n').filter((l) => l).map((l) => l.split(' ')[1]);
+        } catch (error) {
+          return [];
+        }
+      });
+      const press = async (button) => {
+        await page.evaluate((b) => { window.standInPad.buttons[b] = { pressed: true, touched: true, value: 1 }; }, button);
+        await settle(page, 3);
+        await page.evaluate((b) => { window.standInPad.buttons[b] = { pressed: false, touched: false, value: 0 }; }, button);
+        await settle(page, 3);
+      };
+      const kStart = 9;
+      const kBack = 8;
+      await press(kStart);
+      await press(kStart);
+      assert.deepEqual((await sounds()).filter((s) => s.startsWith('home')), ['home-open', 'home-close'], 'the home menu');
+      await startGame(page, (x, y) => clickAt(page, x, y));
+      const before = (await sounds()).length;
+      await press(kBack);
+      const after = (await sounds()).slice(before);
+      assert.ok(after.some((s) => s.startsWith('end')), `Back did not end the game: ${after.join(', ')}`);
+      assert.equal(await page.evaluate(() => window.plinkhaven.ended), false, 'Back left the program');
+      await page.close();
+    });
+  });
+}
