@@ -10,6 +10,7 @@
 #include "host/seed.h"
 #include "host/session.h"
 #include "host/voice.h"
+#include "input/names.h"
 #include "input/recording.h"
 #include "input/script.h"
 #include "input/scripted.h"
@@ -160,6 +161,54 @@ HostOptions WithKeptSettings(HostOptions options) {
   return options;
 }
 
+// Whether two of the files named on the command line are one file on disk: a file
+// there (or to be made there) that is not a device or a pipe, reached both ways.
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const std::filesystem::file_status first = std::filesystem::status(a, error);
+  const std::filesystem::file_status second = std::filesystem::status(b, error);
+  const auto isPlain = [](const std::filesystem::file_status& s) {
+    return s.type() == std::filesystem::file_type::not_found || std::filesystem::is_regular_file(s);
+  };
+  if (!isPlain(first) || !isPlain(second)) {
+    return false; // the terminal, a pipe: each write goes where the player sent it
+  }
+  if (std::filesystem::exists(first) && std::filesystem::exists(second)) {
+    return std::filesystem::equivalent(a, b, error);
+  }
+  // One not there yet: where each is, or would be made.
+  bool isClear = true;
+  const auto whole = [&isClear](const std::string& name) {
+    std::error_code unclear;
+    std::filesystem::path place = std::filesystem::weakly_canonical(std::filesystem::absolute(name, unclear), unclear);
+    isClear = isClear && !unclear;
+    return place;
+  };
+  const std::filesystem::path left = whole(a);
+  const std::filesystem::path right = whole(b);
+  return isClear && left == right;
+}
+
+// The files the program reads and writes are apart: a sound log or a recording
+// into the script would destroy it, and the two outputs would overwrite each other.
+// The message of what is wrong, or empty.
+std::string CheckFilesApart(const HostOptions& options) {
+  const struct {
+    const char* name;
+    const std::string& file;
+  } files[] = {
+      {"--script", options.scriptFile}, {"--record", options.recordFile}, {"--sound-log", options.soundLogFile}};
+  for (size_t i = 0; i < std::size(files); ++i) {
+    for (size_t j = i + 1; j < std::size(files); ++j) {
+      if (!files[i].file.empty() && !files[j].file.empty() && IsSameFile(files[i].file, files[j].file)) {
+        return std::string(files[j].name) + " names the same file as " + files[i].name + " (" +
+               input::QuoteWord(files[j].file) + "): give each its own";
+      }
+    }
+  }
+  return {};
+}
+
 // Reads --script (or the copy a restart handed over); the message of what is wrong, or empty.
 std::string ReadScriptOption(const HostOptions& options, bool isRestart, Script& script) {
   if (options.scriptFile.empty()) {
@@ -302,7 +351,10 @@ int RunHost(int argc, char** argv, GameMain game) {
   }
   Script script;
   FILE* recording = nullptr;
-  std::string error = ReadScriptOption(options, restartFrame.has_value(), script);
+  std::string error = CheckFilesApart(options);
+  if (error.empty()) {
+    error = ReadScriptOption(options, restartFrame.has_value(), script);
+  }
   if (error.empty()) {
     error = SetUpHost(options, restartFrame.has_value());
   }

@@ -188,6 +188,9 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
     shots += std::to_string(shot) + " shot s.png\n";
   }
   const std::string manyShots = Write("shots.txt", shots);
+  const std::string goodScript = Write("good.txt", "0 point 1 2\n# the player's own words\n");
+  const std::string linkToScript = (root / "link.txt").string();
+  fs::create_symlink(goodScript, linkToScript);
   const struct {
     std::string arguments;
     std::string message;
@@ -205,6 +208,15 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
       // Endless input: refused after the most a script may be, at once.
       {"--headless --script /dev/zero",
        "plinkhaven: /dev/zero: the script is larger than 4 MiB, the most a script may be\n"},
+      // An output into the script (by another name, too) or into the other output.
+      {"--headless " + Card() + " --script '" + goodScript + "' --sound-log '" + (root / "." / "good.txt").string() +
+           "'",
+       "plinkhaven: --sound-log names the same file as --script ('" + (root / "." / "good.txt").string() +
+           "'): give each its own\n"},
+      {"--headless " + Card() + " --script '" + goodScript + "' --record '" + linkToScript + "'",
+       "plinkhaven: --record names the same file as --script ('" + linkToScript + "'): give each its own\n"},
+      {"--headless " + Card() + " --record new.txt --sound-log ./new.txt",
+       "plinkhaven: --sound-log names the same file as --record ('./new.txt'): give each its own\n"},
   };
   for (const auto& c : cases) {
     const Outcome run = Start(c.arguments);
@@ -212,6 +224,9 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
     EXPECT_EQ(run.err, c.message) << c.arguments;
     EXPECT_EQ(run.out, "") << "the game must not start: " << c.arguments;
   }
+  std::ifstream script(goodScript);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), "0 point 1 2\n# the player's own words\n");
+  EXPECT_FALSE(fs::exists(root / "new.txt"));
 }
 
 // A card folder that cannot be used says why, run as an ordinary user (root may
