@@ -10,7 +10,6 @@
 #include "host/seed.h"
 #include "host/session.h"
 #include "host/voice.h"
-#include "input/names.h"
 #include "input/recording.h"
 #include "input/script.h"
 #include "input/scripted.h"
@@ -189,9 +188,9 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return isClear && left == right;
 }
 
-// The files the program reads and writes are apart: a sound log or a recording
-// into the script would destroy it, and the two outputs would overwrite each other.
-// The message of what is wrong, or empty.
+// The files the program reads and writes are apart (a sound log or a recording
+// into the script would destroy it, and the two outputs would overwrite each
+// other), and the screenshot folder is one. The message of what is wrong, or empty.
 std::string CheckFilesApart(const HostOptions& options) {
   const struct {
     const char* name;
@@ -201,10 +200,16 @@ std::string CheckFilesApart(const HostOptions& options) {
   for (size_t i = 0; i < std::size(files); ++i) {
     for (size_t j = i + 1; j < std::size(files); ++j) {
       if (!files[i].file.empty() && !files[j].file.empty() && IsSameFile(files[i].file, files[j].file)) {
-        return std::string(files[j].name) + " names the same file as " + files[i].name + " (" +
-               input::QuoteWord(files[j].file) + "): give each its own";
+        return std::string(files[j].name) + " names the same file as " + files[i].name + " ('" + files[j].file +
+               "'): give each its own";
       }
     }
+  }
+  // Made when the first picture is saved; a file in its place would fail every one.
+  std::error_code error;
+  if (!options.screenshotDir.empty() && std::filesystem::exists(options.screenshotDir, error) &&
+      !std::filesystem::is_directory(options.screenshotDir, error)) {
+    return "--screenshot-dir: '" + options.screenshotDir + "' is not a folder";
   }
   return {};
 }

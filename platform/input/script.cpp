@@ -293,6 +293,11 @@ ParsedScript ParseScript(std::string_view text, std::string_view name) {
   uint64_t lastFrame = 0;
   int lastFrameLine = 0;
   size_t shots = 0;
+  // Some editors begin a UTF-8 file with a byte-order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   while (!text.empty()) {
     ++lineNumber;
     const size_t newline = text.find('\n');

@@ -215,6 +215,8 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
            "'): give each its own\n"},
       {"--headless " + Card() + " --script '" + goodScript + "' --record '" + linkToScript + "'",
        "plinkhaven: --record names the same file as --script ('" + linkToScript + "'): give each its own\n"},
+      {"--headless " + Card() + " --screenshot-dir '" + goodScript + "'",
+       "plinkhaven: --screenshot-dir: '" + goodScript + "' is not a folder\n"},
       {"--headless " + Card() + " --record new.txt --sound-log ./new.txt",
        "plinkhaven: --sound-log names the same file as --record ('./new.txt'): give each its own\n"},
   };

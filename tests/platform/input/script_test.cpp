@@ -154,6 +154,23 @@ INSTANTIATE_TEST_SUITE_P(
                                                         "starting with / and no .. in it, got 'in/../../up.png'"},
                       BadLine{"5 power\n6 power\n2 power", "script.txt:3: frame 2 is earlier than frame 6 of line 2"}));
 
+// A byte-order mark at the start (as some editors save UTF-8) is no word of line 1;
+// anywhere else it is.
+TEST(ScriptParse, AByteOrderMarkAtTheStartIsSkipped) {
+  const auto parsed = ParseScript("\xEF\xBB\xBF"
+                                  "0 point 1 2\n1 tap A\n",
+                                  "bom.txt");
+  ASSERT_TRUE(parsed.IsValid()) << parsed.error;
+  ASSERT_EQ(parsed.script.events.size(), 2u);
+  EXPECT_EQ(parsed.script.events[0].verb, ScriptVerb::Point);
+  EXPECT_EQ(parsed.script.events[0].line, 1);
+  const auto inside = ParseScript("0 point 1 2\n\xEF\xBB\xBF"
+                                  "1 tap A\n",
+                                  "bom.txt");
+  EXPECT_FALSE(inside.IsValid());
+  EXPECT_EQ(inside.error.rfind("bom.txt:2: ", 0), 0u) << inside.error;
+}
+
 TEST(ScriptLoad, ReadsAFileAndNamesItInErrors) {
   const auto dir = std::filesystem::path(::testing::TempDir()) / "script_load";
   std::filesystem::create_directories(dir);
