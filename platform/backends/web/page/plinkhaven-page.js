@@ -716,7 +716,13 @@
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
     } else if (document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen({ navigationUI: 'hide' }).catch(() => {});
+      document.documentElement.requestFullscreen({ navigationUI: 'hide' }).then(() => {
+        // Escape is HOME, which a browser takes to leave fullscreen; where it lets the
+        // page keep the key, a press opens the home menu and holding it leaves (the
+        // browser says so). F11 and the button leave as well.
+        if (navigator.keyboard && navigator.keyboard.lock) return navigator.keyboard.lock(['Escape']);
+        return undefined;
+      }).catch(() => {});
     }
   }
   document.getElementById('fullscreen').addEventListener('click', (e) => {
@@ -953,35 +959,65 @@
     showProgress(loaded, total);
   }
 
+  // A connection that stops sending without closing would leave the page loading
+  // for ever: a download that gets nothing for this long has failed.
+  const kStallMs = window.plinkhavenStallMs || 30000;
+
   async function download(name) {
     const entry = { loaded: 0, total: 0 };
     downloads.push(entry);
-    let response;
+    const controller = new AbortController();
+    let hasStalled = false;
+    let stall = null;
+    const watch = () => {
+      clearTimeout(stall);
+      stall = setTimeout(() => {
+        hasStalled = true;
+        controller.abort();
+      }, kStallMs);
+    };
+    const failure = (otherwise) => new Error(hasStalled ? 'the download of ' + name + ' stalled' : otherwise);
+    watch();
     try {
-      response = await fetch(name, { credentials: 'same-origin' });
-    } catch (error) {
-      throw new Error('the connection to the site failed');
-    }
-    if (!response.ok) throw new Error('the site answered ' + response.status + ' for ' + name);
-    entry.total = Number(response.headers.get('Content-Length')) || 0;
-    const parts = [];
-    if (response.body && response.body.getReader) {
-      const reader = response.body.getReader();
-      for (;;) {
-        let piece;
-        try {
-          piece = await reader.read();
-        } catch (error) {
-          throw new Error('the download of ' + name + ' broke off');
-        }
-        if (piece.done) break;
-        parts.push(piece.value);
-        entry.loaded += piece.value.length;
-        updateProgress();
+      let response;
+      try {
+        response = await fetch(name, { credentials: 'same-origin', signal: controller.signal });
+      } catch (error) {
+        throw failure('the connection to the site failed');
       }
-    } else {
-      parts.push(new Uint8Array(await response.arrayBuffer()));
+      if (!response.ok) throw new Error('the site answered ' + response.status + ' for ' + name);
+      entry.total = Number(response.headers.get('Content-Length')) || 0;
+      const parts = [];
+      if (response.body && response.body.getReader) {
+        const reader = response.body.getReader();
+        for (;;) {
+          let piece;
+          try {
+            piece = await reader.read();
+          } catch (error) {
+            throw failure('the download of ' + name + ' broke off');
+          }
+          if (piece.done) break;
+          watch();
+          parts.push(piece.value);
+          entry.loaded += piece.value.length;
+          updateProgress();
+        }
+      } else {
+        try {
+          parts.push(new Uint8Array(await response.arrayBuffer()));
+        } catch (error) {
+          throw failure('the download of ' + name + ' broke off');
+        }
+      }
+      return joined(entry, parts);
+    } finally {
+      clearTimeout(stall);
     }
+  }
+
+  // A download's pieces as one buffer; its progress is full.
+  function joined(entry, parts) {
     const bytes = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
     let at = 0;
     for (const part of parts) {

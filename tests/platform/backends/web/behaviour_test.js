@@ -161,6 +161,25 @@ for (const file of ['plinkhaven-page.js', 'plinkhaven.wasm', 'plinkhaven.data', 
   });
 }
 
+test('a download that stops sending says so after a while, and "Try again" loads the game', async () => {
+  await h.withBrowser(async (context) => {
+    // The page's time without a byte before it gives up, short for the test.
+    await context.addInitScript(() => { window.plinkhavenStallMs = 1500; });
+    let isHeld = true;
+    // Held: the answer never comes (the connection stays open and silent).
+    await context.route('**/plinkhaven.data', (route) => (isHeld ? undefined : route.continue()));
+    const page = await context.newPage();
+    await page.goto(server.url);
+    const retry = page.locator('#retry');
+    await retry.waitFor({ state: 'visible', timeout: 30000 });
+    assert.match(await page.locator('#loading-text').textContent(), /download of plinkhaven\.data stalled/);
+    isHeld = false;
+    await retry.click();
+    await h.waitFrames(page, 5);
+    assert.ok(await page.locator('#loading').isHidden(), 'the loading screen stayed');
+  });
+});
+
 test('the site opened as a file says that it needs a web server, with no "Try again"', async () => {
   await h.withBrowser(async (context) => {
     const page = await context.newPage();

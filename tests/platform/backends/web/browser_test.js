@@ -332,6 +332,10 @@ test('an option given twice in the address takes its last value, as on the comma
 
 test('the fullscreen button, F11 and Alt+Enter enter and leave fullscreen while the game runs', async () => {
   await h.withBrowser(async (context) => {
+    await context.addInitScript(() => {
+      window.keyboardLocks = [];
+      if (navigator.keyboard) navigator.keyboard.lock = async (keys) => { window.keyboardLocks.push(keys); };
+    });
     const page = await h.openGame(context, server.url + '?seed=2', 5);
     const isFullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
     const toggles = [
@@ -347,10 +351,15 @@ test('the fullscreen button, F11 and Alt+Enter enter and leave fullscreen while 
       await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
       assert.equal(await isFullscreen(), false, name);
     }
+    const locksBefore = await page.evaluate(() => window.keyboardLocks.length);
     // The button gives the keyboard back to the game: Escape opens the home menu.
     await page.locator('#fullscreen').click();
     await page.waitForFunction(() => document.fullscreenElement !== null);
     assert.notEqual(await page.evaluate(() => document.activeElement && document.activeElement.id), 'fullscreen');
+    // In fullscreen the page asks to keep Escape (headless Chromium never leaves
+    // fullscreen by Escape, so the ask is what can be seen here).
+    await page.waitForFunction((n) => window.keyboardLocks.length > n, locksBefore);
+    assert.deepEqual(await page.evaluate((n) => window.keyboardLocks.slice(n), locksBefore), [['Escape']]);
     await page.close();
   });
 });
