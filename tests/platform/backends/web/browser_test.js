@@ -643,17 +643,23 @@ test('every waiting path is in Asyncify\'s list (the checked build plays to the 
 // stand-in navigator.getGamepads with the Standard Gamepad layout: what is tested
 // is the page's reading of it and the window's pad table behind it, not the
 // browser's own gamepad support.
+// A standard gamepad in every page of the context, as window.standInPad (its axes
+// and buttons are the test's to set).
+async function addStandInPad(context) {
+  await context.addInitScript(() => {
+    const pad = {
+      id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+      axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    };
+    window.standInPad = pad;
+    navigator.getGamepads = () => [pad, null, null, null];
+  });
+}
+
 test('a gamepad: the right stick aims, the right trigger shoots', async () => {
   await h.withBrowser(async (context) => {
-    await context.addInitScript(() => {
-      const pad = {
-        id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
-        axes: [0, 0, 0, 0],
-        buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
-      };
-      window.standInPad = pad;
-      navigator.getGamepads = () => [pad, null, null, null];
-    });
+    await addStandInPad(context);
     const page = await h.openGame(context, server.url + '?seed=9', 5);
     const setPad = (change) => page.evaluate(change);
     // The pointer starts at the middle (drawing y 240); START is straight above it,
@@ -682,15 +688,7 @@ test('a gamepad: the right stick aims, the right trigger shoots', async () => {
 for (const attachment of ['none', 'classic']) {
   test(`a gamepad with attachment ${attachment}: Start opens and closes the home menu, Back ends a game`, async () => {
     await h.withBrowser(async (context) => {
-      await context.addInitScript(() => {
-        const pad = {
-          id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
-          axes: [0, 0, 0, 0],
-          buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
-        };
-        window.standInPad = pad;
-        navigator.getGamepads = () => [pad, null, null, null];
-      });
+      await addStandInPad(context);
       const page = await h.openGame(context, server.url + `?seed=9&sound-log&attachment=${attachment}`, 5);
       const sounds = () => page.evaluate(() => {
         try {
