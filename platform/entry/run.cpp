@@ -175,11 +175,19 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   if (std::filesystem::exists(first) && std::filesystem::exists(second)) {
     return std::filesystem::equivalent(a, b, error);
   }
-  // One not there yet: where each is, or would be made.
+  // One not there yet: where each is, or would be made (through a link to a file
+  // still to be made, too).
   bool isClear = true;
   const auto whole = [&isClear](const std::string& name) {
     std::error_code unclear;
-    std::filesystem::path place = std::filesystem::weakly_canonical(std::filesystem::absolute(name, unclear), unclear);
+    std::filesystem::path place = std::filesystem::absolute(name, unclear);
+    constexpr int kMostLinks = 40; // as the kernel follows at most
+    for (int links = 0;
+         links < kMostLinks && std::filesystem::is_symlink(std::filesystem::symlink_status(place, unclear)); ++links) {
+      const std::filesystem::path target = std::filesystem::read_symlink(place, unclear);
+      place = target.is_absolute() ? target : place.parent_path() / target;
+    }
+    place = std::filesystem::weakly_canonical(place, unclear);
     isClear = isClear && !unclear;
     return place;
   };

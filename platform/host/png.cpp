@@ -38,12 +38,15 @@ bool IsWellFormed(const host::Picture& picture) {
 // Opens a file for a new picture. A screenshot's name comes from the player (a
 // script, --screenshot-dir), so something other than a file may stand there: a
 // FIFO without a reader would block the game for ever, and a device is no place
-// for a picture. Only a regular file is truncated and written. Kept out of line:
-// inlined into WritePng, its locals would live beside the PNG code's setjmp.
+// for a picture, and a link could lead anywhere. Only a regular file is truncated
+// and written. Kept out of line: inlined into WritePng, its locals would live
+// beside the PNG code's setjmp.
 [[gnu::noinline]] FILE* OpenPictureFile(const std::string& path, std::string& why) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
-    why = errno == ENXIO ? "a named pipe stands there" : std::strerror(errno);
+    why = errno == ENXIO   ? "a named pipe stands there"
+          : errno == ELOOP ? "a link: pictures are not written through links"
+                           : std::strerror(errno);
     return nullptr;
   }
   struct stat status {};

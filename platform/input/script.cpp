@@ -127,6 +127,13 @@ std::string ParseShot(const std::vector<std::string_view>& args, ScriptEvent& ev
     isClimbing = isClimbing || name.substr(at, end - at) == "..";
     at = end + 1;
   }
+  // A control byte (a NUL above all, which would end the name the file system
+  // sees before its checked ".png") names no picture.
+  const bool hasControlByte =
+      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  if (hasControlByte) {
+    return "a shot's name may hold no control characters, got " + input::QuoteWord(name);
+  }
   if (name.front() == '/' || isClimbing) {
     return "a shot goes into the screenshot folder: no name starting with / and no .. in it, got " +
            input::QuoteWord(name);

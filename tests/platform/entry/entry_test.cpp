@@ -191,6 +191,8 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
   const std::string goodScript = Write("good.txt", "0 point 1 2\n# the player's own words\n");
   const std::string linkToScript = (root / "link.txt").string();
   fs::create_symlink(goodScript, linkToScript);
+  const std::string linkToNew = (root / "dangling.txt").string();
+  fs::create_symlink("to-be-made.txt", linkToNew); // a link to a file not made yet
   const struct {
     std::string arguments;
     std::string message;
@@ -217,6 +219,8 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
        "plinkhaven: --record names the same file as --script ('" + linkToScript + "'): give each its own\n"},
       {"--headless " + Card() + " --screenshot-dir '" + goodScript + "'",
        "plinkhaven: --screenshot-dir: '" + goodScript + "' is not a folder\n"},
+      {"--headless " + Card() + " --record to-be-made.txt --sound-log '" + linkToNew + "'",
+       "plinkhaven: --sound-log names the same file as --record ('" + linkToNew + "'): give each its own\n"},
       {"--headless " + Card() + " --record new.txt --sound-log ./new.txt",
        "plinkhaven: --sound-log names the same file as --record ('./new.txt'): give each its own\n"},
   };
@@ -229,6 +233,7 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
   std::ifstream script(goodScript);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), "0 point 1 2\n# the player's own words\n");
   EXPECT_FALSE(fs::exists(root / "new.txt"));
+  EXPECT_FALSE(fs::exists(root / "to-be-made.txt"));
 }
 
 // A card folder that cannot be used says why, run as an ordinary user (root may

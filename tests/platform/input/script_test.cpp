@@ -103,7 +103,7 @@ TEST(ScriptParse, EveryButtonNameHasItsOwnBit) {
 }
 
 struct BadLine {
-  const char* text;
+  std::string text; // may hold a NUL
   const char* message;
 };
 
@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                                 "'/home/someone/photo.png'"},
                       BadLine{"1 shot ../up.png", "script.txt:1: a shot goes into the screenshot folder: no name "
                                                   "starting with / and no .. in it, got '../up.png'"},
+                      BadLine{std::string("1 shot .profile\0.png", 20), "script.txt:1: a shot's name may hold no "
+                                                                        "control characters, got '.profile\\x00.png'"},
                       BadLine{"1 shot in/../../up.png", "script.txt:1: a shot goes into the screenshot folder: no name "
                                                         "starting with / and no .. in it, got 'in/../../up.png'"},
                       BadLine{"5 power\n6 power\n2 power", "script.txt:3: frame 2 is earlier than frame 6 of line 2"}));

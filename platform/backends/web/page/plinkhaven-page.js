@@ -960,7 +960,8 @@
   }
 
   // A connection that stops sending without closing would leave the page loading
-  // for ever: a download that gets nothing for this long has failed.
+  // for ever: a download of the program or its pictures that gets nothing for this
+  // long has failed. (The small scripts load as the browser loads them.)
   const kStallMs = window.plinkhavenStallMs || 30000;
 
   async function download(name) {
@@ -986,6 +987,7 @@
         throw failure('the connection to the site failed');
       }
       if (!response.ok) throw new Error('the site answered ' + response.status + ' for ' + name);
+      watch();
       entry.total = Number(response.headers.get('Content-Length')) || 0;
       const parts = [];
       if (response.body && response.body.getReader) {
@@ -1004,6 +1006,8 @@
           updateProgress();
         }
       } else {
+        // Read whole, with nothing to show how it goes: a slow line is no stall.
+        clearTimeout(stall);
         try {
           parts.push(new Uint8Array(await response.arrayBuffer()));
         } catch (error) {

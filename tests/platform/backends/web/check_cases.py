@@ -10,7 +10,7 @@ out. Python's standard library only.
 import re
 import sys
 
-TEST = re.compile(r"^\s*test\((['`])((?:\\.|(?!\1).)*)\1")
+TEST = re.compile(r"^\s*test\((['\"`])((?:\\.|(?!\1).)*)\1")
 
 
 def names(path):
