@@ -68,8 +68,10 @@ EM_ASYNC_JS(void, web_card_release, (), {
 EM_JS(void, web_mute_shown, (int isMuted), {
   Module.web.muteShown(!!isMuted);
 });
-EM_JS(void, web_leave, (int isRestart), {
-  Module.web.leave(!!isRestart);
+// A restart hands the page the frames shown so far: the program it loads anew goes
+// on from there (its script, its frame count), as a restarted native program does.
+EM_JS(void, web_leave, (int isRestart, double frame), {
+  Module.web.leave(!!isRestart, frame);
 });
 // Samples the page's audio wants now to stay a little ahead of the speakers; -1
 // while the browser lets no sound play (before the player's first touch or key).
@@ -245,7 +247,7 @@ OpenedWindow CreateWindowBackend(const HostOptions& options) {
   window.leave = [](Leave what) {
     std::fflush(nullptr);
     StoreCardChanges();
-    web_leave(what == Leave::Restart ? 1 : 0);
+    web_leave(what == Leave::Restart ? 1 : 0, static_cast<double>(FramesPresented()));
     std::exit(0);
   };
   return window;

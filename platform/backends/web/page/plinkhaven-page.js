@@ -68,7 +68,7 @@
   const state = {
     get framesShown() { return framesShown; },
     get running() { return isRunning; },
-    get ended() { return hasEnded; },
+    get ended() { return hasEnded && !isRestarting; }, // a Reset's end is no end: the page loads anew
     get exitStatus() { return exitStatus; },
     get storageWorks() { return storageWorks; },
     get storageKept() { return storageKept; },
@@ -488,6 +488,20 @@
       .catch((error) => console.warn('plinkhaven: could not ask to keep the storage:', error));
   }
 
+  // Before the program starts: what the Reset that loaded this page handed on.
+  function goOnAfterReset() {
+    let handed = null;
+    try {
+      handed = JSON.parse(sessionStorage.getItem(kRestartKey));
+      sessionStorage.removeItem(kRestartKey);
+    } catch (error) {
+      handed = null;
+    }
+    if (!handed || handed.address !== location.href || !Number.isSafeInteger(handed.frame) || handed.frame < 0) return;
+    Module.ENV.PLINKHAVEN_RESTART_FRAME = String(handed.frame);
+    if (typeof handed.soundLog === 'string' && param('sound-log') !== null) FS.writeFile('/sounds.log', handed.soundLog);
+  }
+
   function setUpCard() {
     FS.mkdir(cardFolder);
     let isDone = false;
@@ -580,9 +594,26 @@
   }
 
   // ---- Leaving.
-  function leave(isRestart) {
+  // A Reset loads the page anew; the program it starts goes on from the frame the
+  // last one reached (the rest of a ?script=, the frame count, the sound log), as
+  // a restarted native program does. Kept for this tab and this address only.
+  const kRestartKey = 'plinkhaven-restart';
+  function leave(isRestart, frame) {
     if (isRestart) {
       isRestarting = true;
+      try {
+        let soundLog = null;
+        if (param('sound-log') !== null) {
+          try {
+            soundLog = FS.readFile('/sounds.log', { encoding: 'utf8' });
+          } catch (error) {
+            soundLog = null; // nothing played yet
+          }
+        }
+        sessionStorage.setItem(kRestartKey, JSON.stringify({ address: location.href, frame, soundLog }));
+      } catch (error) {
+        // No storage for the tab: the program starts from the beginning.
+      }
       // After the storage has what the program handed it last: a reload cuts off
       // a copy still under way.
       const reload = () => location.reload();
@@ -1070,7 +1101,7 @@
       console.error(text);
       if (programSaid.length < 20) programSaid.push(text);
     },
-    preRun: [setUpCard, fetchScript],
+    preRun: [setUpCard, fetchScript, goOnAfterReset],
     onRuntimeInitialized: () => {
       if (isReloadingForBuild) return;
       isRunning = true;
