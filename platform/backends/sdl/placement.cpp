@@ -162,7 +162,14 @@ void Placement::SetFullscreen(bool isOn) {
     // SDL puts the mouse at the same place in the window of the new size, which
     // may be far from where the player left it, or off the window: it goes back.
     const MousePlace before = QueryMouse(window_);
+    if (isOn) {
+      wasMaximised_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+    }
     SDL_SetWindowFullscreen(window_, isOn ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // SDL gives the window back at its size before it was maximised.
+    if (!isOn && wasMaximised_) {
+      SDL_MaximizeWindow(window_);
+    }
     SDL_WarpMouseGlobal(before.screen.x, before.screen.y);
   }
   isFullscreen_ = isOn;

@@ -47,6 +47,8 @@ private:
   // and where the window stood before.
   bool isOwnFullscreen_ = false;
   SDL_Rect windowed_{0, 0, 0, 0};
+  // The window was maximised when it went fullscreen: leaving gives it back so.
+  bool wasMaximised_ = false;
 };
 
 } // namespace host::window

@@ -1006,6 +1006,38 @@ TEST_P(WindowHabitTest, FullscreenOnAndOffAimsRight) {
   HitATarget("windowed again");
 }
 
+// A window the player maximised (a double click on openbox's title bar) comes
+// back maximised from fullscreen, not at the size it had before it was maximised.
+TEST_F(WindowProgramTest, FullscreenGivesBackAMaximisedWindow) {
+  StartDisplay(1366, 768, true);
+  Start();
+  const auto isMaximised = [&] {
+    const std::string state = Shell("xprop -id " + window_ + " _NET_WM_STATE");
+    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
+  };
+  const Box small = WindowBox();
+  const int titleY = small.y - FrameExtents()[2] / 2;
+  Shell("xdotool mousemove " + std::to_string(small.x + small.w / 2) + " " + std::to_string(titleY) +
+        " click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(WaitFor(isMaximised)) << "openbox did not maximise the window";
+  ASSERT_TRUE(WaitFor([&] { return WindowBox().w == 1366; }));
+  const Box maximised = WindowBox();
+  Shell("xdotool windowfocus --sync " + window_);
+  MoveToPixel(320, 240);
+  Key("F11");
+  ASSERT_TRUE(WaitFor([&] {
+    const Box box = WindowBox();
+    return box.w == 1366 && box.h == 768;
+  })) << "not fullscreen";
+  Key("F11");
+  EXPECT_TRUE(WaitFor([&] {
+    const Box box = WindowBox();
+    return isMaximised() && box.x == maximised.x && box.y == maximised.y && box.w == maximised.w &&
+           box.h == maximised.h;
+  })) << "left fullscreen as a "
+      << WindowBox().w << "x" << WindowBox().h << " window, not maximised";
+}
+
 // A resize with the mouse still: the crosshair moves to where the mouse now is
 // in the picture without the mouse moving.
 TEST_P(WindowHabitTest, TheCrosshairFollowsAResizeWithTheMouseStill) {
