@@ -419,6 +419,23 @@ void ScriptPlayer::SkipTo(uint64_t frame, InputState& input) {
   }
 }
 
+ScriptPlayer::SetSettings ScriptPlayer::SetUpTo(uint64_t frame, int remote) const {
+  SetSettings set;
+  for (const ScriptEvent& event : script_.events) {
+    if (event.frame > frame) {
+      break;
+    }
+    if (event.remote != remote) {
+      continue;
+    }
+    set.pointer = set.pointer || event.verb == ScriptVerb::Point;
+    set.roll = set.roll || event.verb == ScriptVerb::Roll;
+    set.stick = set.stick || event.verb == ScriptVerb::Stick;
+    set.attachment = set.attachment || event.verb == ScriptVerb::Attach;
+  }
+  return set;
+}
+
 std::vector<std::string> ScriptPlayer::TakeShots(uint64_t frame) {
   std::vector<std::string> shots;
   for (; nextShot_ < script_.events.size() && script_.events[nextShot_].frame <= frame; ++nextShot_) {

@@ -88,6 +88,11 @@ public:
   // connection), with no button held and no power press left over; shots of frames
   // before `frame` are dropped. Playing goes on with the events after `frame`.
   void SkipTo(uint64_t frame, InputState& input);
+  // Which settings of remote `remote` the events of frames up to `frame` set.
+  struct SetSettings {
+    bool pointer = false, roll = false, stick = false, attachment = false;
+  };
+  SetSettings SetUpTo(uint64_t frame, int remote) const;
   // File names of the shots of frames up to `frame` not yet taken.
   std::vector<std::string> TakeShots(uint64_t frame);
   bool IsFinished() const;

@@ -18,11 +18,30 @@ ScriptedBackend::ScriptedBackend(std::unique_ptr<Backend> inner, Script script, 
     : BackendDecorator(std::move(inner)), player_(std::move(script)), shots_(std::move(screenshotDir)) {
   if (restartFrame) {
     player_.SkipTo(*restartFrame, Input());
+    kept_ = Kept{Input().remote[0], player_.SetUpTo(*restartFrame, 0)};
   }
 }
 
 void ScriptedBackend::PollInput(uint64_t frame) {
   BackendDecorator::PollInput(frame);
+  if (kept_) {
+    RemoteInput& remote = Input().remote[0];
+    if (kept_->set.pointer) {
+      remote.x = kept_->remote.x;
+      remote.y = kept_->remote.y;
+    }
+    if (kept_->set.roll) {
+      remote.roll = kept_->remote.roll;
+    }
+    if (kept_->set.stick) {
+      remote.stickAngle = kept_->remote.stickAngle;
+      remote.stickMagnitude = kept_->remote.stickMagnitude;
+    }
+    if (kept_->set.attachment) {
+      remote.attachment = kept_->remote.attachment;
+    }
+    kept_.reset();
+  }
   player_.Apply(frame, Input());
 }
 

@@ -27,6 +27,15 @@ public:
 private:
   ScriptPlayer player_;
   ShotSaver shots_;
+  // After a restart: remote 1 as the script left it, and which of its settings
+  // the script set. The live input's first scan writes its own pointer, roll,
+  // stick and attachment over them (at the start of a run the script's first
+  // events come after it); they are put back once.
+  struct Kept {
+    RemoteInput remote;
+    ScriptPlayer::SetSettings set;
+  };
+  std::optional<Kept> kept_;
 };
 
 // A script that came from a pipe (or anything else that cannot be read again)
