@@ -490,16 +490,10 @@
 
   // Before the program starts: what the Reset that loaded this page handed on.
   function goOnAfterReset() {
-    let handed = null;
-    try {
-      handed = JSON.parse(sessionStorage.getItem(kRestartKey));
-      sessionStorage.removeItem(kRestartKey);
-    } catch (error) {
-      handed = null;
-    }
-    if (!handed || handed.address !== location.href || !Number.isSafeInteger(handed.frame) || handed.frame < 0) return;
-    Module.ENV.PLINKHAVEN_RESTART_FRAME = String(handed.frame);
-    if (typeof handed.soundLog === 'string' && param('sound-log') !== null) FS.writeFile('/sounds.log', handed.soundLog);
+    const record = takeHanded(kRestartKey);
+    if (!record || record.address !== location.href || !Number.isSafeInteger(record.frame) || record.frame < 0) return;
+    Module.ENV.PLINKHAVEN_RESTART_FRAME = String(record.frame);
+    if (typeof record.soundLog === 'string' && param('sound-log') !== null) FS.writeFile('/sounds.log', record.soundLog);
   }
 
   function setUpCard() {
@@ -593,6 +587,35 @@
     return args;
   }
 
+  // ---- What a Reset hands the page it loads. Kept in this tab's history entry,
+  // which a reload keeps even where the browser lets the site keep no data at all
+  // (there the tab's storage throws, and a script would start again at each Reset).
+  function hand(key, value) {
+    try {
+      history.replaceState({ ...(history.state || {}), [key]: value }, '');
+      return true;
+    } catch (error) {
+      return false; // too large for the entry
+    }
+  }
+  function handed(key) {
+    const state = history.state;
+    return state && typeof state === 'object' && key in state ? state[key] : null;
+  }
+  function takeHanded(key) {
+    const value = handed(key);
+    if (value !== null) {
+      const rest = { ...history.state };
+      delete rest[key];
+      try {
+        history.replaceState(rest, '');
+      } catch (error) {
+        // Left in the entry: only a Reset's page reads it, and it checks the address.
+      }
+    }
+    return value;
+  }
+
   // ---- Leaving.
   // A Reset loads the page anew; the program it starts goes on from the frame the
   // last one reached (the rest of a ?script=, the frame count, the sound log), as
@@ -601,18 +624,17 @@
   function leave(isRestart, frame) {
     if (isRestart) {
       isRestarting = true;
-      try {
-        let soundLog = null;
-        if (param('sound-log') !== null) {
-          try {
-            soundLog = FS.readFile('/sounds.log', { encoding: 'utf8' });
-          } catch (error) {
-            soundLog = null; // nothing played yet
-          }
+      let soundLog = null;
+      if (param('sound-log') !== null) {
+        try {
+          soundLog = FS.readFile('/sounds.log', { encoding: 'utf8' });
+        } catch (error) {
+          soundLog = null; // nothing played yet
         }
-        sessionStorage.setItem(kRestartKey, JSON.stringify({ address: location.href, frame, soundLog }));
-      } catch (error) {
-        // No storage for the tab: the program starts from the beginning.
+      }
+      // Without the log if the entry cannot hold it: the script goes on all the same.
+      if (!hand(kRestartKey, { address: location.href, frame, soundLog })) {
+        hand(kRestartKey, { address: location.href, frame, soundLog: null });
       }
       // After the storage has what the program handed it last: a reload cuts off
       // a copy still under way.
@@ -791,21 +813,12 @@
   // Reset (which loads the page again).
   const muteButton = document.getElementById('mute');
   const kMutedKey = 'plinkhaven-muted';
-  let isMuted = false;
-  try {
-    isMuted = sessionStorage.getItem(kMutedKey) === '1';
-  } catch (error) {
-    // No storage for the tab: the sound starts on.
-  }
+  let isMuted = handed(kMutedKey) === true;
   function muteShown(muted) {
     isMuted = muted;
     muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
     muteButton.title = muted ? 'Sound off (M turns it on)' : 'Sound on (M mutes)';
-    try {
-      sessionStorage.setItem(kMutedKey, muted ? '1' : '0');
-    } catch (error) {
-      // Shown, just not kept.
-    }
+    hand(kMutedKey, muted);
   }
   muteShown(isMuted);
   muteButton.addEventListener('click', (e) => {

@@ -44,62 +44,78 @@ function readCase(name) {
 
 const cases = fs.readdirSync(casesDir).filter((f) => f.endsWith('.script')).map((f) => f.slice(0, -7)).sort();
 
+// Plays one case in its own browser (the card lives in the browser's storage);
+// what went wrong goes to failures. `prepare` may set up the browser first.
+async function playCase(name, failures, prepare = async () => {}) {
+  await h.withBrowser(async (context) => {
+    await prepare(context);
+    const expected = readCase(name);
+    const page = await context.newPage();
+    page.on('pageerror', (error) => failures.push(`${name}: page error ${error.message}`));
+    let address = `${server.url}?seed=${kSeed}&script=/extra/${name}.script&sound-log`;
+    if (expected.frames !== null) address += `&frames=${expected.frames}`;
+    await page.goto(address);
+    try {
+      await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 60000 });
+    } catch (error) {
+      failures.push(`${name}: the page never showed that the game ended`);
+      return;
+    }
+    const got = await page.evaluate((file) => {
+      const read = (f) => {
+        try {
+          return FS.readFile(f);
+        } catch (error) {
+          return null;
+        }
+      };
+      const log = read('/sounds.log');
+      const scores = read(file);
+      return {
+        exit: window.plinkhaven.exitStatus,
+        sounds: log ? new TextDecoder().decode(log).split('\n').filter((l) => l) : [],
+        scores: scores ? Array.from(scores) : null,
+        text: document.getElementById('ended-text').textContent,
+        detail: document.getElementById('ended-detail').hidden ? '' : document.getElementById('ended-detail').textContent,
+        again: !document.getElementById('again').closest('[hidden]') && !document.getElementById('ended').hidden,
+      };
+    }, scoresFile);
+    let scores = 'none';
+    if (got.scores) {
+      const words = [];
+      for (let i = 0; i + 3 < got.scores.length; i += 4) {
+        words.push(((got.scores[i] << 24) | (got.scores[i + 1] << 16) | (got.scores[i + 2] << 8) | got.scores[i + 3]) >>> 0);
+      }
+      scores = words.join(' ');
+    }
+    const problems = [];
+    if (got.exit !== expected.exit) problems.push(`ended with ${got.exit}, not ${expected.exit}`);
+    if (JSON.stringify(got.sounds) !== JSON.stringify(expected.sounds)) {
+      problems.push(`sounds ${JSON.stringify(got.sounds)}, expected ${JSON.stringify(expected.sounds)}`);
+    }
+    if (scores !== expected.scores) problems.push(`score file ${scores}, not ${expected.scores}`);
+    if (got.text !== 'Plinkhaven has ended.' || got.detail) problems.push(`the end says "${got.text}" ${got.detail}`);
+    if (!got.again) problems.push('no "Play again"');
+    for (const problem of problems) failures.push(`${name}: ${problem}`);
+    console.log(`${name}: ${problems.length ? 'FAILED' : 'ok'}`);
+  });
+}
+
 test('the behaviour table: the same sounds, scores and ends as headless and in the window', async () => {
   assert.ok(cases.length >= 16, 'the table is missing');
   const failures = [];
-  for (const name of cases) {
-    // A browser of its own for each case: the card lives in the browser's storage.
-    await h.withBrowser(async (context) => {
-      const expected = readCase(name);
-      const page = await context.newPage();
-      page.on('pageerror', (error) => failures.push(`${name}: page error ${error.message}`));
-      let address = `${server.url}?seed=${kSeed}&script=/extra/${name}.script&sound-log`;
-      if (expected.frames !== null) address += `&frames=${expected.frames}`;
-      await page.goto(address);
-      try {
-        await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 60000 });
-      } catch (error) {
-        failures.push(`${name}: the page never showed that the game ended`);
-        return;
-      }
-      const got = await page.evaluate((file) => {
-        const read = (f) => {
-          try {
-            return FS.readFile(f);
-          } catch (error) {
-            return null;
-          }
-        };
-        const log = read('/sounds.log');
-        const scores = read(file);
-        return {
-          exit: window.plinkhaven.exitStatus,
-          sounds: log ? new TextDecoder().decode(log).split('\n').filter((l) => l) : [],
-          scores: scores ? Array.from(scores) : null,
-          text: document.getElementById('ended-text').textContent,
-          detail: document.getElementById('ended-detail').hidden ? '' : document.getElementById('ended-detail').textContent,
-          again: !document.getElementById('again').closest('[hidden]') && !document.getElementById('ended').hidden,
-        };
-      }, scoresFile);
-      let scores = 'none';
-      if (got.scores) {
-        const words = [];
-        for (let i = 0; i + 3 < got.scores.length; i += 4) {
-          words.push(((got.scores[i] << 24) | (got.scores[i + 1] << 16) | (got.scores[i + 2] << 8) | got.scores[i + 3]) >>> 0);
-        }
-        scores = words.join(' ');
-      }
-      const problems = [];
-      if (got.exit !== expected.exit) problems.push(`ended with ${got.exit}, not ${expected.exit}`);
-      if (JSON.stringify(got.sounds) !== JSON.stringify(expected.sounds)) {
-        problems.push(`sounds ${JSON.stringify(got.sounds)}, expected ${JSON.stringify(expected.sounds)}`);
-      }
-      if (scores !== expected.scores) problems.push(`score file ${scores}, not ${expected.scores}`);
-      if (got.text !== 'Plinkhaven has ended.' || got.detail) problems.push(`the end says "${got.text}" ${got.detail}`);
-      if (!got.again) problems.push('no "Play again"');
-      for (const problem of problems) failures.push(`${name}: ${problem}`);
-      console.log(`${name}: ${problems.length ? 'FAILED' : 'ok'}`);
-    });
+  for (const name of cases) await playCase(name, failures);
+  assert.deepEqual(failures, []);
+});
+
+// A browser set to keep no site data throws at every use of the tab's storage as
+// well as the card's; a Reset loads the page again all the same.
+test('where the browser keeps no site data, the cases with a Reset play as everywhere else', async () => {
+  const withReset = cases.filter((name) => name.includes('reset'));
+  assert.ok(withReset.includes('home-reset'), `cases with a Reset: ${withReset}`);
+  const failures = [];
+  for (const name of withReset) {
+    await playCase(name, failures, h.blockSiteData);
   }
   assert.deepEqual(failures, []);
 });

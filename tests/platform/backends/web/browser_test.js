@@ -495,7 +495,11 @@ test('the power button asks first: Escape keeps playing, Switch off ends the gam
 });
 
 test('mute shows on the page, by M or by its button, and is kept across Reset', async () => {
-  await h.withBrowser(async (context) => {
+  // Also where the browser keeps no site data, whose every use then throws.
+  for (const isDataKept of [true, false]) await h.withBrowser(async (context) => {
+    if (!isDataKept) {
+      await h.blockSiteData(context);
+    }
     const page = await h.openGame(context, server.url + '?seed=8', 5);
     const shown = () => page.evaluate(() => ({
       pressed: document.getElementById('mute').getAttribute('aria-pressed'), muted: window.plinkhaven.muted,
@@ -518,7 +522,7 @@ test('mute shows on the page, by M or by its button, and is kept across Reset', 
     await clickAt(page, 412, 252); // Reset
     await page.waitForFunction(() => window.beforeReset === undefined && window.plinkhaven && window.plinkhaven.framesShown > 5,
       null, { timeout: 30000, polling: 100 });
-    assert.deepEqual(await shown(), { pressed: 'true', muted: true }, 'after Reset');
+    assert.deepEqual(await shown(), { pressed: 'true', muted: true }, `after Reset (site data kept: ${isDataKept})`);
     await page.keyboard.press('m');
     await settle(page, 3);
     assert.deepEqual(await shown(), { pressed: 'false', muted: false }, 'M after Reset');

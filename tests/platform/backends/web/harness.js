@@ -188,7 +188,18 @@ async function withBrowser(body, options) {
   }
 }
 
+// Pages of the context as in a browser set to keep no site data: every use of
+// the tab's storage and of the card's throws.
+async function blockSiteData(context) {
+  await context.addInitScript(() => {
+    for (const name of ['sessionStorage', 'localStorage', 'indexedDB']) {
+      Object.defineProperty(window, name, { get() { throw new DOMException('site data is blocked', 'SecurityError'); } });
+    }
+  });
+}
+
 module.exports = {
+  blockSiteData,
   serve, launch, withBrowser, openGame, waitFrames, picture, decodePng, pageCoordinates, findTargets, drawingOf, differingPixels,
   kChromiumFlags,
 };
