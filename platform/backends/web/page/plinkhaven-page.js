@@ -795,6 +795,9 @@
   document.getElementById('power').addEventListener('click', (e) => {
     askingReturnFocus = e.currentTarget;
     if (!isRunning) return;
+    // The question takes the keys: their releases do not reach the game, so what
+    // they (and the fingers) hold is let go of now, as when the page loses them.
+    letGo();
     asking.hidden = false;
     setPaused('asking', true);
     document.getElementById('asking-no').focus();

@@ -417,10 +417,11 @@ function shipX(rgba) {
   return count ? sum / count : null;
 }
 
-// A key let go of in another window or tab sends no release to the page: what
-// was held when the page lost the focus, or was hidden, is let go of then, as
-// the window does.
-for (const [name, , setAway] of kPauses.slice(0, 2)) {
+// A key let go of in another window or tab sends no release to the page, nor
+// one let go of while the power button's question has the keys: what was held
+// when the page lost the focus, was hidden or asked, is let go of then, as the
+// window does.
+for (const [name, , setAway] of kPauses) {
   test(`a key held while ${name} is let go of: the space ship stops`, async () => {
     await h.withBrowser(async (context) => {
       const page = await h.openGame(context, server.url + '?seed=1', 5);
