@@ -398,7 +398,9 @@
     noticeShown = true;
     console.warn('plinkhaven: browser storage refused:', why);
     const notice = document.getElementById('notice');
-    notice.textContent = 'This browser does not let the game keep data: high scores last for this visit only.';
+    notice.textContent = why && why.name === 'QuotaExceededError'
+      ? 'The browser\'s storage for this site is full: high scores last for this visit only.'
+      : 'This browser does not let the game keep data: high scores last for this visit only.';
     notice.hidden = false;
     layout();
     // Long enough to read; the picture takes the whole page again afterwards.
@@ -416,8 +418,63 @@
     cardChain = result.then(() => {}, () => {}).then(() => { --cardOperations; });
     return result;
   }
+  // A copy between the card and the storage that gets no answer fails after a
+  // while, and one whose write the storage aborts (full: over the site's quota)
+  // fails at once: Emscripten's storage layer reports neither, and the game would
+  // wait for ever on the save. One copy runs at a time (queueCard).
+  const kStorageAnswerMs = 4000;
+  let failCopyUnderWay = null;
+  let isOwnCopy = false;
   function syncfs(populate) {
-    return new Promise((resolve, reject) => FS.syncfs(populate, (error) => (error ? reject(error) : resolve())));
+    return new Promise((resolve, reject) => {
+      let isSettled = false;
+      const settle = (error) => {
+        if (isSettled) return;
+        isSettled = true;
+        clearTimeout(timer);
+        failCopyUnderWay = null;
+        if (error) reject(error);
+        else resolve();
+      };
+      const timer = setTimeout(() => settle(new Error('the storage does not answer')), kStorageAnswerMs);
+      failCopyUnderWay = settle;
+      isOwnCopy = true;
+      try {
+        FS.syncfs(populate, settle);
+      } finally {
+        isOwnCopy = false;
+      }
+    });
+  }
+  // The copies above are the only ones: Emscripten also copies the whole card out
+  // for each fsync of a card file, outside the tabs' lock and the turn of the
+  // copies, and waits for ever on a write the storage aborts. To the game an fsync
+  // finds the card's memory as good as stored (the copy after the save follows at
+  // once, or the storage is refused and the memory is the card for this visit).
+  function superviseStorage() {
+    const copy = IDBFS.syncfs;
+    IDBFS.syncfs = (mount, populate, callback) => {
+      if (!isOwnCopy) {
+        callback(null);
+        return;
+      }
+      copy(mount, populate, callback);
+    };
+    const getDB = IDBFS.getDB;
+    IDBFS.getDB = (name, callback) => getDB(name, (error, db) => {
+      if (db && !db.plinkhavenWatched) {
+        db.plinkhavenWatched = true;
+        const open = db.transaction.bind(db);
+        db.transaction = (...args) => {
+          const transaction = open(...args);
+          transaction.addEventListener('abort', () => {
+            if (failCopyUnderWay) failCopyUnderWay(transaction.error || new Error('the storage refused the write'));
+          });
+          return transaction;
+        };
+      }
+      callback(error, db);
+    });
   }
 
   // After the game changed the card: one copy out to the storage covers every
@@ -516,10 +573,11 @@
     addRunDependency('plinkhaven-card');
     try {
       if (!window.indexedDB) throw new Error('no IndexedDB');
+      superviseStorage();
       FS.mount(IDBFS, {}, cardFolder);
-      FS.syncfs(true, done);
-      // A database that never answers (blocked by another tab) must not stop the game.
-      setTimeout(() => done(new Error('the storage does not answer')), 4000);
+      // A database that never answers (blocked by another tab) must not stop the
+      // game: the copy gives up after a while.
+      syncfs(true).then(() => done(), done);
     } catch (error) {
       done(error);
     }

@@ -260,16 +260,30 @@ test('a tab that ends keeps the table another tab saved meanwhile, whichever way
   });
 });
 
-test('where storage is refused the game plays on and says so once', async () => {
+// Refused outright, or full: the site's quota (here one byte) takes no card, and
+// the write aborts when it is committed.
+const kRefusedStorage = [
+  ['refused', /does not let the game keep data.*this visit only/, (context) => context.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('blocked', 'SecurityError'); } });
+  })],
+  ['full', /storage for this site is full.*this visit only/, async (context) => {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(server.url).origin, quotaSize: 1 });
+    return page;
+  }],
+];
+for (const [how, says, refuse] of kRefusedStorage) test(`where storage is ${how} the game plays on and says so once`, async () => {
   await h.withBrowser(async (context) => {
-    await context.addInitScript(() => {
-      Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('blocked', 'SecurityError'); } });
-    });
-    const page = await h.openGame(context, server.url + '?seed=5', 5);
-    assert.equal(await page.evaluate(() => window.plinkhaven.storageWorks), false);
+    // The quota holds for the page whose session set it: the game plays in that page.
+    const page = (await refuse(context)) || (await context.newPage());
+    await page.goto(server.url + '?seed=5');
+    await h.waitFrames(page, 5);
+    // The first copy out of the card fails (at once, or when the storage stops answering).
+    await page.waitForFunction(() => !window.plinkhaven.storageWorks, null, { timeout: 15000, polling: 100 });
     const notice = page.locator('#notice');
     assert.ok(await notice.isVisible());
-    assert.match(await notice.textContent(), /this visit only/);
+    assert.match(await notice.textContent(), says);
     const box = await notice.boundingBox();
     const picture = await page.evaluate(() => window.plinkhaven.pictureRect().toJSON());
     assert.ok(box.y + box.height <= picture.top + 0.5, 'the notice covers the picture');
@@ -280,6 +294,9 @@ test('where storage is refused the game plays on and says so once', async () => 
     await hitATarget(page, (x, y) => clickAt(page, x, y));
     await endGameWithPlus(page);
     assert.equal((await readScores(page))[0], 1, 'no scores for this visit');
+    // The save did not wait for the storage: the menu is back and plays on.
+    const now = await page.evaluate(() => window.plinkhaven.framesShown);
+    await h.waitFrames(page, now + 30, 5000);
     await page.close();
   });
 });
