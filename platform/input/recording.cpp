@@ -3,6 +3,7 @@
 #include "host/remotes.h"
 #include "input/script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -38,11 +39,17 @@ FILE* OpenRecording(const std::string& path, bool isContinued, std::string& erro
 }
 
 RecordingBackend::RecordingBackend(std::unique_ptr<Backend> inner, FILE* out, std::string path, unsigned seed,
-                                   bool isContinued)
-    : BackendDecorator(std::move(inner)), out_(out), path_(std::move(path)) {
+                                   bool isContinued, size_t limit)
+    : BackendDecorator(std::move(inner)), out_(out), path_(std::move(path)), limit_(limit) {
+  struct stat info {};
+  if (isContinued && ::fstat(::fileno(out_), &info) == 0 && S_ISREG(info.st_mode)) {
+    written_ = static_cast<size_t>(info.st_size);
+  }
   if (!isContinued) {
     // The game is only the same again with the same seed (and the same card).
-    std::fprintf(out_, "# recorded by plinkhaven; replay with --headless --seed %u --script <this file>\n", seed);
+    const int length =
+        std::fprintf(out_, "# recorded by plinkhaven; replay with --headless --seed %u --script <this file>\n", seed);
+    written_ = length > 0 ? static_cast<size_t>(length) : 0;
     Flush();
   }
 }
@@ -57,9 +64,27 @@ void RecordingBackend::PollInput(uint64_t frame) {
   if (hasFailed_) {
     return;
   }
+  std::string lines;
   for (const std::string& line : DescribeInputChange(frame, before, Input())) {
-    std::fprintf(out_, "%s\n", line.c_str());
+    lines += line;
+    lines += '\n';
   }
+  if (lines.empty()) {
+    return;
+  }
+  // A frame's lines go in whole or not at all.
+  if (lines.size() > limit_ - std::min(written_, limit_)) {
+    hasFailed_ = true;
+    const bool isMiB = limit_ % (size_t{1} << 20) == 0;
+    std::fprintf(stderr,
+                 "plinkhaven: --record: '%s' holds as much as a script may (%zu %s); the recording stops at frame "
+                 "%llu, and replays to there\n",
+                 path_.c_str(), isMiB ? limit_ >> 20 : limit_, isMiB ? "MiB" : "bytes",
+                 static_cast<unsigned long long>(frame));
+    return;
+  }
+  std::fwrite(lines.data(), 1, lines.size(), out_);
+  written_ += lines.size();
   Flush();
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "input/decorator.h"
+#include "input/script.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,8 +22,11 @@ FILE* OpenRecording(const std::string& path, bool isContinued, std::string& erro
 class RecordingBackend final : public BackendDecorator {
 public:
   // Takes `out`. `isContinued`: the file holds the recording of the run before
-  // a restart, and this one goes on after it.
-  RecordingBackend(std::unique_ptr<Backend> inner, FILE* out, std::string path, unsigned seed, bool isContinued);
+  // a restart, and this one goes on after it. The recording stops (said once)
+  // before it grows past `limit` bytes, by default the most a script may hold,
+  // so that whatever it holds replays.
+  RecordingBackend(std::unique_ptr<Backend> inner, FILE* out, std::string path, unsigned seed, bool isContinued,
+                   size_t limit = kMaxScriptBytes);
   ~RecordingBackend() override;
   RecordingBackend(const RecordingBackend&) = delete;
   RecordingBackend& operator=(const RecordingBackend&) = delete;
@@ -33,6 +38,8 @@ private:
 
   FILE* out_ = nullptr;
   std::string path_;
+  size_t limit_ = 0;
+  size_t written_ = 0; // what the file holds, with the runs before a restart
   bool hasFailed_ = false;
 };
 
