@@ -259,11 +259,21 @@ void NoteUnreadable(const std::string& path, int error) {
 
 // Says once for each file that saving it failed; the old file stays as it was.
 void NoteFailedSave(const std::string& target, int error) {
-  if (!card.unreadable.contains(target) && card.failedSaves.insert(target).second) {
-    // ELOOP here is always a folder that is a link, already named on its own line.
-    std::fprintf(stderr, "plinkhaven: cannot save %s (%s); the card keeps the file it had\n", target.c_str(),
-                 error == ELOOP ? "a folder on its way is a symbolic link" : std::strerror(error));
+  if (card.unreadable.contains(target) || !card.failedSaves.insert(target).second) {
+    return;
   }
+  if (error == ENOENT) {
+    // No folder, so no file to keep either: nothing of this run is kept.
+    std::fprintf(stderr, "plinkhaven: cannot save %s (its folder does not exist); make the folder to keep it\n",
+                 target.c_str());
+    return;
+  }
+  // ELOOP here is always a folder that is a link, already named on its own line;
+  // ENXIO a FIFO or a device where the file should be.
+  const char* why = error == ELOOP   ? "a folder on its way is a symbolic link"
+                    : error == ENXIO ? "it is not a regular file"
+                                     : std::strerror(error);
+  std::fprintf(stderr, "plinkhaven: cannot save %s (%s); the card keeps the file it had\n", target.c_str(), why);
 }
 
 std::string NameOf(const std::string& path) {

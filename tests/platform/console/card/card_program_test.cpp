@@ -267,6 +267,31 @@ TEST_P(CardSquatTest, GamesEndAndNothingOutsideTheCardIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Squats, CardSquatTest, ::testing::ValuesIn(kSquats),
                          [](const ::testing::TestParamInfo<Squat>& squat) { return std::string(squat.param.name); });
 
+// A table that cannot be saved is said once a run, in words that fit what is
+// there: no folder means no file to keep.
+TEST_F(CardProgramTest, ASaveThatCannotBeMadeSaysWhyOnce) {
+  const struct {
+    const char* what;
+    void (*make)(const fs::path& data);
+    const char* says;
+  } cases[] = {
+      {"no data folder", [](const fs::path& d) { fs::remove_all(d); },
+       " (its folder does not exist); make the folder to keep it\n"},
+      {"a FIFO at the table", [](const fs::path& d) { ::mkfifo((d / "scores.highscores").c_str(), 0644); },
+       " (it is not a regular file); the card keeps the file it had\n"},
+      {"a folder at the table", [](const fs::path& d) { fs::create_directory(d / "scores.highscores"); },
+       " (Is a directory); the card keeps the file it had\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Data());
+    fs::create_directories(Data());
+    c.make(Data());
+    EXPECT_EQ(Play(GamesScript({1, 2})), 0);
+    EXPECT_EQ(ReadFile(Errors()), "plinkhaven: cannot save " + Scores().string() + c.says);
+  }
+}
+
 TEST_F(CardProgramTest, WithoutACardFolderTheShippedPicturesShowAndNothingIsKept) {
   const std::string script = "0 point 320 240\n5 shot menu.png\n6 tap PLUS\n";
   WriteAll(dir_ / "script.txt", script);
