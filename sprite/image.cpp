@@ -203,8 +203,19 @@ IMG_LOAD_ERROR Image::LoadImage(const unsigned char* buffer, u32 length) {
   return _DecodeWithNewDecoder(source);
 }
 
+namespace {
+
+// A broken picture only stays empty (LoadImage's result says why): libpng's own
+// handlers would print its complaint, without the picture's name, to stderr.
+[[noreturn]] void QuietError(png_structp png_ptr, png_const_charp) {
+  png_longjmp(png_ptr, 1);
+}
+void QuietWarning(png_structp, png_const_charp) {}
+
+} // namespace
+
 IMG_LOAD_ERROR Image::_DecodeWithNewDecoder(DecodeSource& source) {
-  png_structp png_ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png_ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
   png_infop info_ptr = png_ptr != nullptr ? png_create_info_struct(png_ptr) : nullptr;
   if (info_ptr == nullptr) {
     png_destroy_read_struct(&png_ptr, nullptr, nullptr);

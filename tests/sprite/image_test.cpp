@@ -261,7 +261,10 @@ TEST_P(ImageStreamLoad, FailsCleanly) {
     stream[static_cast<size_t>(c.corruptAt)] ^= 0xFF;
   }
   TestImage image;
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(image.LoadImage(stream.data(), static_cast<u32>(stream.size())), c.expected);
+  // The result says what went wrong; nothing is printed (libpng's own handlers would).
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(image.IsInitialized());
 }
 
