@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -342,7 +343,7 @@ ParsedScript LoadScript(const std::string& path, std::string* keptText) {
   ParsedScript result;
   FILE* file = __real_fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    result.error = path + ": cannot read the script";
+    result.error = path + ": cannot read the script (" + std::strerror(errno) + ")";
     return result;
   }
   const std::string tooLarge =
@@ -366,9 +367,11 @@ ParsedScript LoadScript(const std::string& path, std::string* keptText) {
     text.append(buffer, got);
   }
   const bool isBroken = std::ferror(file) != 0;
+  const int readError = errno;
   std::fclose(file);
   if (isBroken) {
-    result.error = path + ": cannot read the script";
+    // A folder opens, and fails at the first read.
+    result.error = path + ": cannot read the script (" + std::strerror(readError) + ")";
     return result;
   }
   if (text.size() > kMaxScriptBytes) {

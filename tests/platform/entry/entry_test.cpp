@@ -199,7 +199,7 @@ TEST_F(EntryRun, BadCommandLinesAndScriptsEndWithStatusTwoAndOneLine) {
   } cases[] = {
       {"--headless --frames x", "plinkhaven: --frames needs a whole number above 0, got 'x'\n"},
       {"--headless --script '" + badScript + "'", "plinkhaven: " + badScript + ":3: unknown button 'Q'\n"},
-      {"--headless --script nothing.txt", "plinkhaven: nothing.txt: cannot read the script\n"},
+      {"--headless --script nothing.txt", "plinkhaven: nothing.txt: cannot read the script (No such file or directory)\n"},
       {"--headless --script '" + manyShots + "'", "plinkhaven: " + manyShots + ":" +
                                                       std::to_string(host::kMaxShots + 1) +
                                                       ": more than 1000 shots; a "

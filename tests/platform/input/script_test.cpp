@@ -192,7 +192,9 @@ TEST(ScriptLoad, ReadsAFileAndNamesItInErrors) {
   EXPECT_EQ(loaded.script.events.size(), 2u);
   EXPECT_EQ(host::LoadScript(bad).error, bad + ":3: unknown button 'Q'");
   EXPECT_EQ(host::LoadScript((dir / "missing.txt").string()).error,
-            (dir / "missing.txt").string() + ": cannot read the script");
+            (dir / "missing.txt").string() + ": cannot read the script (No such file or directory)");
+  // A folder opens, and says why at its first read.
+  EXPECT_EQ(host::LoadScript(dir.string()).error, dir.string() + ": cannot read the script (Is a directory)");
 }
 
 TEST(ScriptLoad, EndlessOrHugeInputsEndWithAnErrorAndAHugeWordIsNotEchoed) {
