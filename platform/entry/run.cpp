@@ -290,7 +290,7 @@ std::unique_ptr<Backend> PickBackend(const HostOptions& options, Script script, 
     error = window.error + "; run with --headless to play without a window";
     return nullptr;
   }
-  if (window.cardSharing.claim || window.cardSharing.release) {
+  if (window.cardSharing.claim || window.cardSharing.release || window.cardSharing.whileWaiting) {
     SetCardSharing(std::move(window.cardSharing));
   }
   if (window.leave) {

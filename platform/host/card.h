@@ -40,9 +40,14 @@ uint64_t CardChanges();
 // in place: `claim` waits for the others to finish and brings their latest files
 // into the folder, `release` sends this copy's out and lets the others go on.
 // Both may wait. Unset (the default), only the folder's own lock is used.
+//
+// `whileWaiting`, where set, runs about every tenth of a second while a save waits
+// for the folder's lock (another copy of the game is saving), so that a window
+// keeps answering; false gives up waiting, as when the wait runs out.
 struct CardSharing {
   std::function<void()> claim;
   std::function<void()> release;
+  std::function<bool()> whileWaiting;
 };
 void SetCardSharing(CardSharing sharing);
 

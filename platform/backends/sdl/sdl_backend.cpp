@@ -16,6 +16,7 @@
 #include "window_map.h"
 #include "window_shots.h"
 
+#include "host/card.h"
 #include "host/pacing.h"
 #include "host/png.h"
 #include "host/remotes.h"
@@ -38,13 +39,20 @@ namespace {
 class WindowBackend final : public Backend {
 public:
   explicit WindowBackend(const HostOptions& options) : options_(options), shots_(options.screenshotDir) {}
-  ~WindowBackend() override { Close(); }
+  ~WindowBackend() override {
+    SetCardSharing({}); // no save waits through a window that is gone
+    Close();
+  }
 
   bool Open(std::string& error);
   void PollInput(uint64_t frame) override;
   void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override;
   void WaitRetrace() override;
   void Rumble(int chan, bool isOn) override;
+  // While a save waits for another copy of the game to finish its own: the window
+  // goes on answering and says why the game stands still; false once the player
+  // closes it (the save then goes on without waiting, and the program ends).
+  bool WhileSaveWaits();
 
 private:
   bool OpenDisplay(std::string& error);
@@ -297,6 +305,13 @@ SDL_Texture* WindowBackend::SharpSource(const window::Rect& picture) {
   return upscaled_;
 }
 
+bool WindowBackend::WhileSaveWaits() {
+  PumpEvents();
+  notice_->Show("Saving: waiting for another copy of Plinkhaven to finish its save", "", SDL_GetTicks64());
+  ShowPicture(false);
+  return !events_->IsClosing();
+}
+
 // No frame counts while the player is away; the game resumes where it was.
 void WindowBackend::WaitForFocus() {
   ShowPicture(true);
@@ -358,6 +373,8 @@ OpenedWindow CreateWindowBackend(const HostOptions& options) {
   OpenedWindow opened;
   auto backend = std::make_unique<WindowBackend>(options);
   if (backend->Open(opened.error)) {
+    WindowBackend* window = backend.get();
+    opened.cardSharing.whileWaiting = [window] { return window->WhileSaveWaits(); };
     opened.backend = std::move(backend);
   }
   return opened;

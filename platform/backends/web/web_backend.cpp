@@ -240,7 +240,8 @@ OpenedWindow CreateWindowBackend(const HostOptions& options) {
                         [] {
                           web_card_release();
                           cardChangesStored = CardChanges();
-                        }};
+                        },
+                        {}};
   // Whichever way the program ends, a change the storage lacks is stored.
   std::atexit(StoreCardChanges);
   // Leaving ends the game in the page; a restart loads the page anew.

@@ -445,6 +445,11 @@ bool LockFolder(int folder, const std::string& target, HeldLock& key) {
       close(fd);
       return false;
     }
+    if (card.sharing.whileWaiting && !card.sharing.whileWaiting()) {
+      NoteLockTrouble(path, "the player stopped waiting for another program's save");
+      close(fd);
+      return false;
+    }
     std::this_thread::sleep_for(poll);
     poll = std::min(poll * 2, kLockLongestPoll);
   }

@@ -1038,6 +1038,28 @@ TEST_F(WindowProgramTest, FullscreenGivesBackAMaximisedWindow) {
       << WindowBox().w << "x" << WindowBox().h << " window, not maximised";
 }
 
+// A save that waits for another copy of the game (here a program holding the
+// card's lock) keeps the window answering: closing it ends the program at once,
+// not when the wait runs out half a minute later.
+TEST_F(WindowProgramTest, AWindowWhoseSaveWaitsStillCloses) {
+  StartDisplay(1024, 768, true);
+  const fs::path data = dir_ / "sd" / "apps" / "Plinkhaven" / "data";
+  Child holder({"flock", data.string(), "sleep", "60"});
+  ASSERT_TRUE(WaitFor([&] { return Shell("flock -n " + data.string() + " true && echo free").empty(); }))
+      << "the lock was not taken";
+  Start();
+  MoveTo(320.0f, 55.0f); // START
+  Click();
+  Key("KP_Add"); // the game ends: its save waits for the lock
+  std::this_thread::sleep_for(1500ms);
+  const auto closed = std::chrono::steady_clock::now();
+  Key("alt+F4");
+  EXPECT_EQ(program_->Wait(10s), 0) << "the window did not close while the save waited";
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s);
+  EXPECT_NE(Shell("cat " + (dir_ / "stderr.txt").string()).find("the player stopped waiting"), std::string::npos)
+      << Shell("cat " + (dir_ / "stderr.txt").string());
+}
+
 // A resize with the mouse still: the crosshair moves to where the mouse now is
 // in the picture without the mouse moving.
 TEST_P(WindowHabitTest, TheCrosshairFollowsAResizeWithTheMouseStill) {

@@ -315,6 +315,28 @@ TEST_F(Card, ALockHeldElsewhereIsWaitedForThenSaidOnce) {
   host::SetCardLockWait(std::chrono::seconds(30));
 }
 
+// While a save waits for the lock, the window's hook runs (it keeps answering);
+// when the player closes the window, the hook says stop and the save goes on at once.
+TEST_F(Card, AWaitingSaveKeepsTheWindowAnsweringAndStopsWhenTold) {
+  const fs::path data = card / "apps/Plinkhaven/data";
+  const int other = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  host::SetCardLockWait(std::chrono::seconds(30));
+  int calls = 0;
+  host::SetCardSharing({{}, {}, [&] { return ++calls < 8; }});
+  StderrCatcher catcher;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(GameWrite("sd:/apps/Plinkhaven/data/scores.highscores", "closed"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "it waited on";
+  EXPECT_EQ(calls, 8);
+  EXPECT_EQ(ReadFile(data / "scores.highscores"), "closed");
+  EXPECT_NE(catcher.Take().find("the player stopped waiting for another program's save; saving without the card lock"),
+            std::string::npos);
+  host::SetCardSharing({});
+  ::close(other);
+}
+
 // A save keeps the table's permissions; a table nobody may write is kept as it is.
 TEST_F(Card, ASaveKeepsTheTablesPermissionsAndNeverReplacesAReadOnlyOne) {
   const fs::path scores = card / "apps/Plinkhaven/data/scores.highscores";
@@ -357,7 +379,8 @@ TEST_F(Card, ASaveClaimsTheSharedCardBeforeTheReadBackAndReleasesItAfterwards) {
                           // Another copy's newer table arrives with the claim.
                           WriteFile(scores, "their table");
                         },
-                        [&] { log.push_back("release: " + ReadFile(scores)); }});
+                        [&] { log.push_back("release: " + ReadFile(scores)); },
+                        {}});
   struct Case {
     const char* name;
     std::optional<uint64_t> failAfter;
