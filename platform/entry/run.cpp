@@ -156,6 +156,7 @@ HostOptions WithKeptSettings(HostOptions options) {
     // M and F11 pressed before the restart count over the command line's --mute and --fullscreen.
     options.isMuted = kept->isMuted;
     options.isFullscreen = kept->isFullscreen.value_or(options.isFullscreen);
+    options.isMaximised = kept->isMaximised;
   }
   return options;
 }

@@ -21,6 +21,7 @@ struct HostOptions {
   std::string recordFile;    // empty: no recording
   int scale = 0;             // window size as a multiple of 640 x 480; 0: the largest that fits
   bool isFullscreen = false;
+  bool isMaximised = false; // no option: a Reset keeps the window's
   // Remote 1's attachment (WPAD_EXP_*); none given: none headless, and in the
   // window a Nunchuk while a gamepad is connected.
   std::optional<int> attachment;

@@ -25,6 +25,7 @@ std::vector<std::string> programArguments;
 constexpr const char* kRestartFrameVariable = "PLINKHAVEN_RESTART_FRAME";
 constexpr const char* kKeptSettingsVariable = "PLINKHAVEN_RESTART_SETTINGS";
 std::optional<bool> isFullscreenNoted;
+bool isMaximisedNoted = false;
 
 } // namespace
 
@@ -49,12 +50,16 @@ void NoteFullscreen(bool isFullscreen) {
   isFullscreenNoted = isFullscreen;
 }
 
+void NoteMaximised(bool isMaximised) {
+  isMaximisedNoted = isMaximised;
+}
+
 std::optional<KeptSettings> TakeKeptSettings() {
   const char* text = std::getenv(kKeptSettingsVariable);
   if (text == nullptr) {
     return std::nullopt;
   }
-  // Words: "muted", "fullscreen", "windowed"; anything else is not ours and ignored.
+  // Words: "muted", "fullscreen", "windowed", "maximised"; anything else is not ours and ignored.
   KeptSettings kept;
   std::string_view words = text;
   while (!words.empty()) {
@@ -65,6 +70,8 @@ std::optional<KeptSettings> TakeKeptSettings() {
       kept.isMuted = true;
     } else if (word == "fullscreen" || word == "windowed") {
       kept.isFullscreen = word == "fullscreen";
+    } else if (word == "maximised") {
+      kept.isMaximised = true;
     }
   }
   unsetenv(kKeptSettingsVariable);
@@ -94,6 +101,9 @@ void RequestLeave(Leave what) {
     std::string kept = IsMuted() ? "muted" : "";
     if (isFullscreenNoted) {
       kept += *isFullscreenNoted ? " fullscreen" : " windowed";
+    }
+    if (isMaximisedNoted) {
+      kept += " maximised";
     }
     setenv(kKeptSettingsVariable, kept.c_str(), 1);
     execv("/proc/self/exe", argv.data());

@@ -18,9 +18,11 @@ std::optional<uint64_t> TakeRestartFrame();
 struct KeptSettings {
   bool isMuted = false;
   std::optional<bool> isFullscreen; // nothing when no window said
+  bool isMaximised = false;         // the window (behind fullscreen, if it is) was maximised
 };
-// The window's fullscreen state, for a restart to keep.
+// The window's fullscreen and maximised states, for a restart to keep.
 void NoteFullscreen(bool isFullscreen);
+void NoteMaximised(bool isMaximised);
 // For a program started by a restart: the settings the program before it had.
 // Answers once, as TakeRestartFrame does.
 std::optional<KeptSettings> TakeKeptSettings();

@@ -175,6 +175,18 @@ void Placement::SetFullscreen(bool isOn) {
   isFullscreen_ = isOn;
 }
 
+bool Placement::IsMaximised() const {
+  return isFullscreen_ ? wasMaximised_ : (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+void Placement::Maximise() {
+  if (isFullscreen_) {
+    wasMaximised_ = true;
+  } else {
+    SDL_MaximizeWindow(window_);
+  }
+}
+
 // Nobody would carry out a fullscreen request: the window covers the display
 // itself, so its real size is the one the picture is laid out in.
 void Placement::CoverDisplay() {

@@ -31,6 +31,9 @@ public:
   void Place(int scale);
   bool IsFullscreen() const { return isFullscreen_; }
   void SetFullscreen(bool isOn);
+  // Maximised, or to be when fullscreen ends.
+  bool IsMaximised() const;
+  void Maximise();
 
 private:
   enum class XManager { NotX, Absent, Present };

@@ -159,7 +159,11 @@ bool WindowBackend::Open(std::string& error) {
   if (options_.isFullscreen) {
     placement_->SetFullscreen(true);
   }
+  if (options_.isMaximised) {
+    placement_->Maximise();
+  }
   NoteFullscreen(placement_->IsFullscreen());
+  NoteMaximised(options_.isMaximised);
   OpenVoices();
   ShowPicture(false);
   return true;
@@ -208,6 +212,10 @@ void WindowBackend::Close() {
 }
 
 void WindowBackend::Handle(const SDL_Event& event) {
+  if (event.type == SDL_WINDOWEVENT &&
+      (event.window.event == SDL_WINDOWEVENT_MAXIMIZED || event.window.event == SDL_WINDOWEVENT_RESTORED)) {
+    NoteMaximised(placement_->IsMaximised());
+  }
   switch (events_->Handle(event)) {
   case window::Request::Fullscreen:
     SetFullscreen(!placement_->IsFullscreen());

@@ -1038,6 +1038,39 @@ TEST_F(WindowProgramTest, FullscreenGivesBackAMaximisedWindow) {
       << WindowBox().w << "x" << WindowBox().h << " window, not maximised";
 }
 
+// A Reset keeps a maximised window maximised, as it keeps fullscreen.
+TEST_F(WindowProgramTest, AResetKeepsAMaximisedWindow) {
+  StartDisplay(1366, 768, true);
+  Start();
+  const auto isMaximised = [&] {
+    const std::string state = Shell("xprop -id " + window_ + " _NET_WM_STATE");
+    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
+  };
+  const Box small = WindowBox();
+  Shell("xdotool mousemove " + std::to_string(small.x + small.w / 2) + " " +
+        std::to_string(small.y - FrameExtents()[2] / 2) + " click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(WaitFor(isMaximised)) << "openbox did not maximise the window";
+  ASSERT_TRUE(WaitFor([&] { return WindowBox().w == 1366; }));
+  Shell("xdotool windowfocus --sync " + window_);
+  Key("Escape");
+  MoveToPixel(Column(kHomeReset[0]), Line(kHomeReset[1]));
+  const host::Picture resetButton = Screenshot();
+  Click();
+  // The new program's window may have the old one's id: it is told by its picture.
+  ASSERT_TRUE(WaitFor([&] {
+    window_ = Shell("xdotool search --onlyvisible --name 'Plinkhaven' 2>/dev/null | head -n 1");
+    if (window_.empty()) {
+      return false;
+    }
+    Shell("xdotool windowfocus --sync " + window_);
+    const std::optional<host::Picture> shot = TryScreenshot({}, 30);
+    return shot && Difference(resetButton, *shot, 0, 0, 640, 480) > 10.0;
+  })) << "the program did not start anew";
+  EXPECT_EQ(program_->Wait(0ms), -1) << "the program ended instead of starting anew";
+  EXPECT_TRUE(WaitFor([&] { return isMaximised() && WindowBox().w == 1366; }))
+      << "the restart is a " << WindowBox().w << "x" << WindowBox().h << " window, not maximised";
+}
+
 // A save that waits for another copy of the game (here a program holding the
 // card's lock) keeps the window answering: closing it ends the program at once,
 // not when the wait runs out half a minute later.
