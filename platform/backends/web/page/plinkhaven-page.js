@@ -192,6 +192,18 @@
         right: [area.right - m - buttonsSideways.w, area.bottom - m - buttonsSideways.h],
       },
     });
+    // The narrowest phones, too narrow for the cross and the buttons side by side:
+    // the buttons in a row below the picture, the cross below them at the left.
+    found.push({
+      name: 'stacked', bar: '', buttons: 'sideways',
+      take: { left: 0, right: 0, top: bar.h + 2 * m, bottom: cross.h + buttonsSideways.h + 3 * m },
+      fits: Math.max(cross.w, buttonsSideways.w, bar.w) + 2 * m <= width,
+      place: {
+        toolbar: [area.right - m - bar.w, area.top + m],
+        left: [area.left + m, area.bottom - m - cross.h],
+        right: [area.right - m - buttonsSideways.w, area.bottom - 2 * m - cross.h - buttonsSideways.h],
+      },
+    });
     return found;
   }
 

@@ -552,6 +552,7 @@ const kLayouts = [
   ['phone portrait 9:21', { viewport: { width: 360, height: 840 }, ...kPhoneLike }],
   ['phone portrait 9:16', { viewport: { width: 360, height: 640 }, ...kPhoneLike }],
   ['small phone portrait', { viewport: { width: 320, height: 568 }, ...kPhoneLike }],
+  ['narrowest phone portrait', { viewport: { width: 280, height: 653 }, ...kPhoneLike }],
   ['phone landscape 19.5:9', { viewport: { width: 844, height: 390 }, ...kPhoneLike }],
   ['small phone landscape', { viewport: { width: 568, height: 320 }, ...kPhoneLike }],
   ['phone landscape 21:9', { viewport: { width: 840, height: 360 }, ...kPhoneLike }],
