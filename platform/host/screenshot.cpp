@@ -39,10 +39,15 @@ bool ShotSaver::Save(const std::string& name, const Picture& picture, std::strin
     failed_.push_back(path);
     return false;
   }
-  // A folder that cannot be made shows as the write's own failure just below.
-  std::error_code ignored;
+  // A folder that cannot be made says why (the write would only say it is not there).
   if (place.has_parent_path()) {
-    std::filesystem::create_directories(place.parent_path(), ignored);
+    std::error_code made;
+    std::filesystem::create_directories(place.parent_path(), made);
+    if (made) {
+      why = "cannot make the folder " + place.parent_path().string() + ": " + made.message();
+      failed_.push_back(path);
+      return false;
+    }
   }
   if (WritePng(path, picture, false, &why)) {
     saved_.push_back(path);

@@ -128,6 +128,10 @@ TEST(ShotSaver, SaysWhyAPictureCannotBeWritten) {
   EXPECT_FALSE(saver.Save("a-folder.png", picture, path, why));
   EXPECT_EQ(path, (dir / "a-folder.png").string());
   EXPECT_FALSE(why.empty());
+  // A folder on the way that cannot be made is named, with the reason.
+  std::ofstream(dir / "a-file").put('x');
+  EXPECT_FALSE(saver.Save("a-file/in/the/way.png", picture, path, why));
+  EXPECT_EQ(why.rfind("cannot make the folder " + (dir / "a-file" / "in" / "the").string() + ": ", 0), 0u) << why;
   EXPECT_TRUE(saver.Save("made/on/the/way.png", picture, path, why)) << why;
   EXPECT_EQ(path, (dir / "made" / "on" / "the" / "way.png").string());
   EXPECT_TRUE(fs::is_regular_file(path));
