@@ -1,8 +1,8 @@
 // PNG decoding into the graphics processor's RGBA8 tile layout, blank pictures
 // for canvases, and texture binding with a memory of the last bind.
 //
-// Decoding uses libpng with its default error and warning handlers; a decoder
-// error longjmps back into Image::_Decode, which therefore keeps its state in
+// Decoding uses libpng with quiet error and warning handlers (a broken picture
+// only stays empty); a decoder error longjmps back into Image::_Decode, which therefore keeps its state in
 // volatile locals and holds no objects with destructors. So does the quiet stop
 // after the last row: whatever a file holds past it (the end of the compressed
 // stream, or gigabytes that inflate from a few kilobytes) is never read.

@@ -18,7 +18,11 @@ ScriptedBackend::ScriptedBackend(std::unique_ptr<Backend> inner, Script script, 
     : BackendDecorator(std::move(inner)), player_(std::move(script)), shots_(std::move(screenshotDir)) {
   if (restartFrame) {
     player_.SkipTo(*restartFrame, Input());
-    kept_ = Kept{Input().remote[0], player_.SetUpTo(*restartFrame, 0)};
+    // A script that is over no longer drives the remote: the player's mouse does,
+    // from wherever it is now.
+    if (!player_.IsFinished()) {
+      kept_ = Kept{Input().remote[0], player_.SetUpTo(*restartFrame, 0)};
+    }
   }
 }
 

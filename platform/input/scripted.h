@@ -27,10 +27,11 @@ public:
 private:
   ScriptPlayer player_;
   ShotSaver shots_;
-  // After a restart: remote 1 as the script left it, and which of its settings
-  // the script set. The live input's first scan writes its own pointer, roll,
-  // stick and attachment over them (at the start of a run the script's first
-  // events come after it); they are put back once.
+  // After a restart into a script with events still to come: remote 1 as the
+  // script left it, and which of its settings the script set. The live input's
+  // first scan writes its own pointer, roll, stick and attachment over them (at
+  // the start of a run the script's first events come after it); they are put
+  // back once.
   struct Kept {
     RemoteInput remote;
     ScriptPlayer::SetSettings set;

@@ -89,10 +89,25 @@ TEST_F(Recording, ARestartedRunCountsWhatTheFileHolds) {
   EXPECT_TRUE(host::ParseScript(Text(), "recording").IsValid());
 }
 
-// The shipped limit is the script reader's: a recording the program writes, it reads.
-TEST_F(Recording, TheLimitIsWhatAScriptMayHold) {
-  EXPECT_EQ(Record(3, host::kMaxScriptBytes), "");
-  EXPECT_TRUE(Text().starts_with("# recorded by plinkhaven; replay with --headless --seed 7 --script <this file>\n"));
+// The shipped limit is the script reader's: a recording the program writes, it
+// reads, however long the session (about 200 000 frames of a moving mouse here).
+TEST_F(Recording, TheShippedLimitKeepsTheRecordingReadable) {
+  std::FILE* out = std::fopen(file_.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  ::testing::internal::CaptureStderr();
+  {
+    host::RecordingBackend recording(std::make_unique<MovingPointer>(), out, file_.string(), 7, false);
+    for (uint64_t frame = 0; frame < 400000; ++frame) {
+      recording.PollInput(frame);
+    }
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("holds as much as a script may (4 MiB)"), std::string::npos) << said;
+  const uintmax_t size = fs::file_size(file_);
+  EXPECT_LE(size, host::kMaxScriptBytes);
+  EXPECT_GT(size, host::kMaxScriptBytes - 64);
+  const host::ParsedScript loaded = host::LoadScript(file_.string());
+  EXPECT_TRUE(loaded.IsValid()) << loaded.error;
 }
 
 } // namespace

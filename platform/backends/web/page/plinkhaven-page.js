@@ -197,7 +197,9 @@
     found.push({
       name: 'stacked', bar: '', buttons: 'sideways',
       take: { left: 0, right: 0, top: bar.h + 2 * m, bottom: cross.h + buttonsSideways.h + 3 * m },
-      fits: Math.max(cross.w, buttonsSideways.w, bar.w) + 2 * m <= width,
+      // With room left for a picture of at least 120 x 90.
+      fits: Math.max(cross.w, buttonsSideways.w, bar.w) + 2 * m <= width &&
+        height - (bar.h + 2 * m) - (cross.h + buttonsSideways.h + 3 * m) >= 90,
       place: {
         toolbar: [area.right - m - bar.w, area.top + m],
         left: [area.left + m, area.bottom - m - cross.h],
@@ -433,11 +435,14 @@
   // A copy between the card and the storage that gets no answer fails after a
   // while, and one whose write the storage aborts (full: over the site's quota)
   // fails at once: Emscripten's storage layer reports neither, and the game would
-  // wait for ever on the save. One copy runs at a time (queueCard).
-  const kStorageAnswerMs = 4000;
+  // wait for ever on the save. One copy runs at a time (queueCard). A copy that
+  // failed may still be under way below: the storage is then refused for the
+  // visit (every caller says so), so that no later copy runs beside it, and what
+  // it would still bring in is kept off the card (see superviseStorage).
+  const kStorageAnswerMs = 10000;
   let failCopyUnderWay = null;
   let isOwnCopy = false;
-  function syncfs(populate) {
+  function syncfs(populate, answerMs = kStorageAnswerMs) {
     return new Promise((resolve, reject) => {
       let isSettled = false;
       const settle = (error) => {
@@ -448,7 +453,7 @@
         if (error) reject(error);
         else resolve();
       };
-      const timer = setTimeout(() => settle(new Error('the storage does not answer')), kStorageAnswerMs);
+      const timer = setTimeout(() => settle(new Error('the storage does not answer')), answerMs);
       failCopyUnderWay = settle;
       isOwnCopy = true;
       try {
@@ -472,6 +477,19 @@
       }
       copy(mount, populate, callback);
     };
+    // Once the storage is refused the card's memory is the card: a copy in that
+    // outlived its wait must not put the stored (older) files back over it.
+    for (const name of ['storeLocalEntry', 'removeLocalEntry']) {
+      const change = IDBFS[name];
+      IDBFS[name] = (...args) => {
+        const callback = args[args.length - 1];
+        if (!storageWorks) {
+          callback(null);
+          return;
+        }
+        change(...args);
+      };
+    }
     const getDB = IDBFS.getDB;
     IDBFS.getDB = (name, callback) => getDB(name, (error, db) => {
       if (db && !db.plinkhavenWatched) {
@@ -527,8 +545,9 @@
     try {
       await queueCard(() => syncfs(true));
     } catch (error) {
-      // Nothing taken in: the game merges with this tab's own table.
-      console.warn('plinkhaven: could not read the storage before a save:', error);
+      // Nothing taken in: the game merges with this tab's own table, which from
+      // now on is the card for this visit.
+      storageRefused(error);
     }
   }
   async function cardRelease() {
@@ -588,8 +607,8 @@
       superviseStorage();
       FS.mount(IDBFS, {}, cardFolder);
       // A database that never answers (blocked by another tab) must not stop the
-      // game: the copy gives up after a while.
-      syncfs(true).then(() => done(), done);
+      // game: the copy gives up after a while, sooner than a save's.
+      syncfs(true, 4000).then(() => done(), done);
     } catch (error) {
       done(error);
     }
@@ -680,7 +699,8 @@
       try {
         history.replaceState(rest, '');
       } catch (error) {
-        // Left in the entry: only a Reset's page reads it, and it checks the address.
+        // Left in the entry: the next load of this entry reads it again (the restart's
+        // record names its address and frame, so it is taken for what it is).
       }
     }
     return value;

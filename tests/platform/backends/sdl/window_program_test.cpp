@@ -848,6 +848,30 @@ TEST_P(WindowHabitTest, ResetKeepsMuteAndFullscreen) {
   })) << "F11 did not bring the window back after the restart";
 }
 
+// A demo script that is over no longer drives the remote: after a Reset the
+// crosshair is under the still mouse, not where the script last pointed.
+TEST_P(WindowHabitTest, AResetAfterADemoScriptFollowsTheMouse) {
+  StartDisplay(1366, 768, HasWindowManager());
+  UseSolidPictures();
+  const fs::path script = dir_ / "demo.script";
+  std::ofstream(script) << "0 point 100 400\n";
+  Start({"--script", script.string()});
+  Key("Escape");
+  MoveTo(kHomeReset[0], kHomeReset[1]);
+  const host::Picture resetButton = Screenshot();
+  Click();
+  ASSERT_TRUE(WaitFor([&] {
+    window_ = Shell("xdotool search --onlyvisible --name '^Plinkhaven$' 2>/dev/null | head -n 1");
+    if (window_.empty()) {
+      return false;
+    }
+    Shell("xdotool windowfocus --sync " + window_);
+    const std::optional<host::Picture> shot = TryScreenshot({}, 30);
+    return shot && Difference(resetButton, *shot, 0, 0, 640, 480) > 10.0;
+  })) << "the program did not start anew";
+  EXPECT_LE(CrosshairOffMouse(), 2.0) << "after the restart the crosshair is not where the mouse is";
+}
+
 // Enter, keypad Enter and Space in the menu and in a game: the program keeps
 // running and the game goes on; + ends the game, and + in the menu the program.
 TEST_P(WindowHabitTest, EnterAndSpaceNeverEndAnything) {
