@@ -384,6 +384,38 @@ protected:
     std::this_thread::sleep_for(800ms);
   }
 
+  // Clicks the home menu's Reset under the mouse and waits for the program it
+  // starts: X may give the new window the old one's number, so the new program
+  // is told by its picture. Whether it came.
+  bool ClickResetAndWaitForTheNewProgram() {
+    const host::Picture resetButton = Screenshot();
+    Click();
+    return WaitFor([&] {
+      window_ = Shell("xdotool search --onlyvisible --name '^Plinkhaven' 2>/dev/null | head -n 1");
+      if (window_.empty()) {
+        return false;
+      }
+      Shell("xdotool windowfocus --sync " + window_);
+      const std::optional<host::Picture> shot = TryScreenshot({}, 30);
+      return shot && Difference(resetButton, *shot, 0, 0, 640, 480) > 10.0;
+    });
+  }
+
+  // Openbox's state for the window: maximised both ways.
+  bool IsMaximised() const {
+    const std::string state = Shell("xprop -id " + window_ + " _NET_WM_STATE");
+    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
+  }
+  // Maximises the window as a player does, with a double click on its title bar.
+  void MaximiseByTitleBar() {
+    const Box small = WindowBox();
+    Shell("xdotool mousemove " + std::to_string(small.x + small.w / 2) + " " +
+          std::to_string(small.y - FrameExtents()[2] / 2) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitFor([&] { return IsMaximised(); })) << "openbox did not maximise the window";
+    ASSERT_TRUE(WaitFor([&] { return WindowBox().w == screenWidth_; }));
+    Shell("xdotool windowfocus --sync " + window_);
+  }
+
   // Presses F12 and reads the screenshot it saves in `folder` (default shots/);
   // nothing when no whole picture came within `tries` tenths of a second (the
   // program may be starting anew and have no window for the key yet).
@@ -769,18 +801,7 @@ TEST_P(WindowHabitTest, LeftClickPressesEachHomeMenuButton) {
   // may give it the old one's number), showing the menu again.
   Key("Escape");
   MoveTo(kHomeReset[0], kHomeReset[1]);
-  const host::Picture resetButton = Screenshot();
-  Click();
-  const bool isMenuBack = WaitFor([&] {
-    window_ = Shell("xdotool search --onlyvisible --name '^Plinkhaven$' 2>/dev/null | head -n 1");
-    if (window_.empty()) {
-      return false;
-    }
-    Shell("xdotool windowfocus --sync " + window_);
-    const std::optional<host::Picture> shot = TryScreenshot({}, 30);
-    return shot && Difference(resetButton, *shot, 0, 0, 640, 480) > 10.0;
-  });
-  ASSERT_TRUE(isMenuBack) << "the program did not start anew";
+  ASSERT_TRUE(ClickResetAndWaitForTheNewProgram()) << "the program did not start anew";
   EXPECT_EQ(program_->Wait(0ms), -1) << "the program ended instead of starting anew";
   EXPECT_LE(CrosshairOffMouse(), 2.0) << "after the restart the crosshair is not where the mouse is";
   const host::Picture restarted = Screenshot();
@@ -824,18 +845,7 @@ TEST_P(WindowHabitTest, ResetKeepsMuteAndFullscreen) {
   Key("Escape");
   // Fullscreen: the button's place through the letterbox.
   MoveToPixel(Column(kHomeReset[0]), Line(kHomeReset[1]));
-  const host::Picture resetButton = Screenshot();
-  Click();
-  const bool isBack = WaitFor([&] {
-    window_ = Shell("xdotool search --onlyvisible --name 'Plinkhaven' 2>/dev/null | head -n 1");
-    if (window_.empty()) {
-      return false;
-    }
-    Shell("xdotool windowfocus --sync " + window_);
-    const std::optional<host::Picture> shot = TryScreenshot({}, 30);
-    return shot && Difference(resetButton, *shot, 0, 0, 640, 480) > 10.0;
-  });
-  ASSERT_TRUE(isBack) << "the program did not start anew";
+  ASSERT_TRUE(ClickResetAndWaitForTheNewProgram()) << "the program did not start anew";
   EXPECT_EQ(program_->Wait(0ms), -1) << "the program ended instead of starting anew";
   EXPECT_EQ(Shell("xdotool getwindowname " + window_), "Plinkhaven (muted: M)") << "the restart is not muted";
   EXPECT_TRUE(WaitFor(isFullscreen)) << "the restart is not fullscreen";
@@ -858,17 +868,7 @@ TEST_P(WindowHabitTest, AResetAfterADemoScriptFollowsTheMouse) {
   Start({"--script", script.string()});
   Key("Escape");
   MoveTo(kHomeReset[0], kHomeReset[1]);
-  const host::Picture resetButton = Screenshot();
-  Click();
-  ASSERT_TRUE(WaitFor([&] {
-    window_ = Shell("xdotool search --onlyvisible --name '^Plinkhaven$' 2>/dev/null | head -n 1");
-    if (window_.empty()) {
-      return false;
-    }
-    Shell("xdotool windowfocus --sync " + window_);
-    const std::optional<host::Picture> shot = TryScreenshot({}, 30);
-    return shot && Difference(resetButton, *shot, 0, 0, 640, 480) > 10.0;
-  })) << "the program did not start anew";
+  ASSERT_TRUE(ClickResetAndWaitForTheNewProgram()) << "the program did not start anew";
   EXPECT_LE(CrosshairOffMouse(), 2.0) << "after the restart the crosshair is not where the mouse is";
 }
 
@@ -1035,18 +1035,8 @@ TEST_P(WindowHabitTest, FullscreenOnAndOffAimsRight) {
 TEST_F(WindowProgramTest, FullscreenGivesBackAMaximisedWindow) {
   StartDisplay(1366, 768, true);
   Start();
-  const auto isMaximised = [&] {
-    const std::string state = Shell("xprop -id " + window_ + " _NET_WM_STATE");
-    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
-  };
-  const Box small = WindowBox();
-  const int titleY = small.y - FrameExtents()[2] / 2;
-  Shell("xdotool mousemove " + std::to_string(small.x + small.w / 2) + " " + std::to_string(titleY) +
-        " click --repeat 2 --delay 80 1");
-  ASSERT_TRUE(WaitFor(isMaximised)) << "openbox did not maximise the window";
-  ASSERT_TRUE(WaitFor([&] { return WindowBox().w == 1366; }));
+  MaximiseByTitleBar();
   const Box maximised = WindowBox();
-  Shell("xdotool windowfocus --sync " + window_);
   MoveToPixel(320, 240);
   Key("F11");
   ASSERT_TRUE(WaitFor([&] {
@@ -1056,7 +1046,7 @@ TEST_F(WindowProgramTest, FullscreenGivesBackAMaximisedWindow) {
   Key("F11");
   EXPECT_TRUE(WaitFor([&] {
     const Box box = WindowBox();
-    return isMaximised() && box.x == maximised.x && box.y == maximised.y && box.w == maximised.w &&
+    return IsMaximised() && box.x == maximised.x && box.y == maximised.y && box.w == maximised.w &&
            box.h == maximised.h;
   })) << "left fullscreen as a "
       << WindowBox().w << "x" << WindowBox().h << " window, not maximised";
@@ -1066,32 +1056,12 @@ TEST_F(WindowProgramTest, FullscreenGivesBackAMaximisedWindow) {
 TEST_F(WindowProgramTest, AResetKeepsAMaximisedWindow) {
   StartDisplay(1366, 768, true);
   Start();
-  const auto isMaximised = [&] {
-    const std::string state = Shell("xprop -id " + window_ + " _NET_WM_STATE");
-    return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("MAXIMIZED_HORZ") != std::string::npos;
-  };
-  const Box small = WindowBox();
-  Shell("xdotool mousemove " + std::to_string(small.x + small.w / 2) + " " +
-        std::to_string(small.y - FrameExtents()[2] / 2) + " click --repeat 2 --delay 80 1");
-  ASSERT_TRUE(WaitFor(isMaximised)) << "openbox did not maximise the window";
-  ASSERT_TRUE(WaitFor([&] { return WindowBox().w == 1366; }));
-  Shell("xdotool windowfocus --sync " + window_);
+  MaximiseByTitleBar();
   Key("Escape");
   MoveToPixel(Column(kHomeReset[0]), Line(kHomeReset[1]));
-  const host::Picture resetButton = Screenshot();
-  Click();
-  // The new program's window may have the old one's id: it is told by its picture.
-  ASSERT_TRUE(WaitFor([&] {
-    window_ = Shell("xdotool search --onlyvisible --name 'Plinkhaven' 2>/dev/null | head -n 1");
-    if (window_.empty()) {
-      return false;
-    }
-    Shell("xdotool windowfocus --sync " + window_);
-    const std::optional<host::Picture> shot = TryScreenshot({}, 30);
-    return shot && Difference(resetButton, *shot, 0, 0, 640, 480) > 10.0;
-  })) << "the program did not start anew";
+  ASSERT_TRUE(ClickResetAndWaitForTheNewProgram()) << "the program did not start anew";
   EXPECT_EQ(program_->Wait(0ms), -1) << "the program ended instead of starting anew";
-  EXPECT_TRUE(WaitFor([&] { return isMaximised() && WindowBox().w == 1366; }))
+  EXPECT_TRUE(WaitFor([&] { return IsMaximised() && WindowBox().w == 1366; }))
       << "the restart is a " << WindowBox().w << "x" << WindowBox().h << " window, not maximised";
 }
 

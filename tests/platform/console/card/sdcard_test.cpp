@@ -282,13 +282,28 @@ TEST_F(Card, TheOldFileStaysWholeUntilTheNewOneIsClosedUnderTheCardLock) {
   EXPECT_EQ(DataFolderNames(), (std::set<std::string>{"bullet.png", "other.txt", "scores.highscores"}));
 }
 
+// Another program's hold on a folder's card lock, for as long as it lives.
+struct LockHeldElsewhere {
+  explicit LockHeldElsewhere(const fs::path& folder)
+      : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        isHeld(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {}
+  ~LockHeldElsewhere() {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+  LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+  int fd;
+  bool isHeld;
+};
+
 // A lock that another program keeps is waited for, then the save goes on without
 // it, and that is said once a run, not at every save.
 TEST_F(Card, ALockHeldElsewhereIsWaitedForThenSaidOnce) {
   const fs::path data = card / "apps/Plinkhaven/data";
-  const int other = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const LockHeldElsewhere other(data);
+  ASSERT_TRUE(other.isHeld);
   host::SetCardLockWait(std::chrono::milliseconds(1000));
   StderrCatcher catcher;
   // The first save waits the whole time; once given up on, the lock is waited for a tenth as long.
@@ -311,7 +326,6 @@ TEST_F(Card, ALockHeldElsewhereIsWaitedForThenSaidOnce) {
   EXPECT_EQ(catcher.Take(), "plinkhaven: another program has held the card lock for over 1 s; saving without the "
                             "card lock, so a result that another copy of the game saves at the same moment in " +
                                 data.string() + " may be lost\n");
-  ::close(other);
   host::SetCardLockWait(std::chrono::seconds(30));
 }
 
@@ -319,9 +333,8 @@ TEST_F(Card, ALockHeldElsewhereIsWaitedForThenSaidOnce) {
 // when the player closes the window, the hook says stop and the save goes on at once.
 TEST_F(Card, AWaitingSaveKeepsTheWindowAnsweringAndStopsWhenTold) {
   const fs::path data = card / "apps/Plinkhaven/data";
-  const int other = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const LockHeldElsewhere other(data);
+  ASSERT_TRUE(other.isHeld);
   host::SetCardLockWait(std::chrono::seconds(30));
   int calls = 0;
   host::SetCardSharing({{}, {}, [&] { return ++calls < 8; }});
@@ -334,7 +347,6 @@ TEST_F(Card, AWaitingSaveKeepsTheWindowAnsweringAndStopsWhenTold) {
   EXPECT_NE(catcher.Take().find("the player stopped waiting for another program's save; saving without the card lock"),
             std::string::npos);
   host::SetCardSharing({});
-  ::close(other);
 }
 
 // A save keeps the table's permissions; a table nobody may write is kept as it is.
