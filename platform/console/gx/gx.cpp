@@ -11,6 +11,15 @@
 // depth buffer (the engine's case: everything at depth 0 with LEQUAL) are drawn
 // without touching the depth buffer; their depth writes are remembered and
 // applied, in order, only when a later triangle needs the real depth values.
+//
+// Frames that repeat: what the span kernels draw into a row is not drawn at once
+// but logged, and drawn when the row's pixels are needed (the display copy, a
+// look at the buffer, a drawing that cannot be logged). A row whose log is the
+// very one that made its pixels last time (a still menu, the rows a moving
+// picture does not reach) keeps them as they are, and the display copy leaves
+// a framebuffer's line alone when it already holds those pixels. Limit: only
+// the display copy writes the framebuffers it copies into (as the engine does);
+// SYS_AllocateFramebuffer forgets what a new one holds.
 #include "ogc/gx.h"
 
 #include "console/gx/gx_internal.h"
@@ -79,6 +88,43 @@ struct DepthWrite {
   uint32_t depth = 0;
 };
 
+// One drawing into a row, as logged: what it draws is all in it (with the
+// texture's or the kept rectangle's identity), so that two equal logs from the
+// same start draw the same pixels.
+struct DrawOp {
+  enum class Kind : uint8_t { Clear, Kept, Span, SolidCopy };
+  Kind kind = Kind::Clear;
+  BlendKind blend = BlendKind::Normal;
+  bool isBilinear = true;
+  uint32_t colour = 0;                  // Clear: the clear colour; Span: the vertex colour
+  const void* source = nullptr;         // Span: the Texture; Kept, SolidCopy: the SolidRect
+  uint64_t identity = 0;                // Span: the texture's generation; Kept, SolidCopy: the rectangle's recording
+  int first = 0, count = 0;             // Span, SolidCopy: the columns
+  int32_t u = 0, v = 0, du = 0, dv = 0; // Span
+  std::size_t offset = 0;               // SolidCopy: where the row lies in the rectangle's pixels
+  bool operator==(const DrawOp&) const = default;
+};
+
+// Drawings into a row beyond this many since its clear are drawn at once, unlogged.
+constexpr std::size_t kMaxLoggedOps = 256;
+
+struct RowState {
+  std::vector<DrawOp> log;     // every drawing into the row since its clear (when isLogged)
+  std::vector<DrawOp> shown;   // the log whose drawing the row's pixels hold (when isShownValid)
+  std::size_t pendingFrom = 0; // log[pendingFrom ..] are not drawn into the pixels yet
+  bool isLogged = false;       // false: drawn into directly since the clear, the log tells nothing
+  bool isShownValid = false;
+  uint64_t contentSerial = 0; // new whenever the row's pixels are written
+};
+
+// What a framebuffer's lines hold: the content serials of the rows last copied there.
+struct DisplayTarget {
+  const void* dest = nullptr;
+  std::vector<uint64_t> serials;
+  uint64_t lastUse = 0;
+};
+constexpr int kDisplayTargets = 4;
+
 struct State {
   bool isInitialised = false;
   std::vector<uint32_t> colour; // drawing buffer
@@ -94,6 +140,9 @@ struct State {
   // the buffer is looked at, and straight from the slot by the display copy.
   std::vector<int8_t> rowKept;
   bool isAnyRowKept = false;
+  std::vector<RowState> rows;
+  DisplayTarget displayTargets[kDisplayTargets];
+  uint64_t displayCopies = 0;
   std::vector<uint32_t> depth; // materialised depth buffer
   bool isDepthTouched = false; // depth holds values written since the last clear
   uint32_t depthFilledWith = kMaxDepth;
@@ -139,6 +188,7 @@ struct State {
 // filtered pixel by pixel again.
 struct SolidRect {
   bool isValid = false;
+  uint64_t recording = 0;    // new for every recording: equal means the same pixels
   const void* tex = nullptr; // compared only, with its generation
   uint64_t generation = 0;
   bool isBilinear = false;
@@ -150,6 +200,8 @@ struct SolidRect {
 constexpr int kSolidRects = 2;
 SolidRect solidRects[kSolidRects];
 int solidRectNext = 0;
+// Content serials and recordings are never reused, not even across GX_Init.
+uint64_t serialCounter = 0;
 
 State gx;
 
@@ -427,6 +479,13 @@ const uint32_t* KeptRow(int row) {
   return kept.pixels.data() + static_cast<std::ptrdiff_t>(row - kept.rowFirst) * kWidth;
 }
 
+// The row's pixels are written: what they held is no longer known by its log.
+void NoteRowWritten(int row) {
+  RowState& r = gx.rows[static_cast<std::size_t>(row)];
+  r.isShownValid = false;
+  r.contentSerial = ++serialCounter;
+}
+
 // Gives a stale row its clear colour and a kept row its kept pixels, unless the
 // caller is about to replace every pixel of it.
 void ReviveRow(int row, bool isReplacedWhole) {
@@ -435,36 +494,129 @@ void ReviveRow(int row, bool isReplacedWhole) {
   if (gx.isAnyRowStale && gx.isRowStale[at]) {
     if (!isReplacedWhole) {
       FillPixels(line, kWidth, gx.staleColour);
+      NoteRowWritten(row);
     }
     gx.isRowStale[at] = 0;
   }
   if (gx.isAnyRowKept && gx.rowKept[at] >= 0) {
     if (!isReplacedWhole) {
       std::copy_n(KeptRow(row), kWidth, line);
+      NoteRowWritten(row);
     }
     gx.rowKept[at] = -1;
   }
 }
 
-void ReviveAllRows() {
-  if (gx.isAnyRowStale || gx.isAnyRowKept) {
-    for (int row = 0; row < kHeight; ++row) {
-      ReviveRow(row, false);
-    }
-    gx.isAnyRowStale = false;
-    gx.isAnyRowKept = false;
+// Draws one logged drawing into its row's pixels.
+void DrawLogged(const DrawOp& op, uint32_t* line) {
+  if (op.kind == DrawOp::Kind::Span) {
+    Span span;
+    span.dst = line + op.first;
+    span.count = op.count;
+    span.u = op.u;
+    span.v = op.v;
+    span.du = op.du;
+    span.dv = op.dv;
+    span.colour = op.colour;
+    span.isBilinear = op.isBilinear;
+    span.blend = op.blend;
+    DrawSpan(*static_cast<const Texture*>(op.source), span);
+  } else if (op.kind == DrawOp::Kind::SolidCopy) {
+    const auto* rect = static_cast<const SolidRect*>(op.source);
+    std::copy_n(rect->pixels.data() + op.offset, op.count, line + op.first);
+  }
+}
+
+// Makes the row's pixels what its drawings so far make: nothing to draw when its
+// log is the one that made its pixels, otherwise its clear or kept pixels and
+// the drawings not drawn yet.
+void SettleRow(int row) {
+  const auto at = static_cast<std::size_t>(row);
+  RowState& r = gx.rows[at];
+  const bool isStale = gx.isAnyRowStale && gx.isRowStale[at];
+  const bool isKept = gx.isAnyRowKept && gx.rowKept[at] >= 0;
+  if (!isStale && !isKept && r.pendingFrom >= r.log.size()) {
+    return; // the pixels are up to date
+  }
+  if (r.isLogged && r.isShownValid && r.log == r.shown) {
+    gx.isRowStale[at] = 0;
+    gx.rowKept[at] = -1;
+    r.pendingFrom = r.log.size();
+    return;
+  }
+  ReviveRow(row, false);
+  uint32_t* line = gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
+  for (std::size_t i = r.pendingFrom; i < r.log.size(); ++i) {
+    DrawLogged(r.log[i], line);
+  }
+  if (r.pendingFrom < r.log.size()) {
+    NoteRowWritten(row);
+  }
+  r.pendingFrom = r.log.size();
+  if (r.isLogged) {
+    r.shown = r.log;
+    r.isShownValid = true;
+  }
+}
+
+void SettleAllRows() {
+  for (int row = 0; row < kHeight; ++row) {
+    SettleRow(row);
+  }
+  gx.isAnyRowStale = false;
+  gx.isAnyRowKept = false;
+}
+
+// Logs a drawing into the row, to be drawn when its pixels are needed; false,
+// with nothing done, when the row takes its drawings at once.
+bool LogDrawing(int row, const DrawOp& op) {
+  RowState& r = gx.rows[static_cast<std::size_t>(row)];
+  if (!r.isLogged) {
+    return false;
+  }
+  if (r.log.size() >= kMaxLoggedOps) {
+    SettleRow(row);
+    r.isLogged = false;
+    return false;
+  }
+  r.log.push_back(op);
+  return true;
+}
+
+// Before drawing into the row's pixels directly: they become what its drawings
+// so far make, and its log stops telling what they hold.
+void PrepareDirectDrawing(int row, bool isReplacedWhole) {
+  SettleRow(row);
+  gx.rows[static_cast<std::size_t>(row)].isLogged = false;
+  ReviveRow(row, isReplacedWhole);
+  NoteRowWritten(row);
+}
+
+// Starts every row's log anew at a clear (what was logged is cleared over).
+void StartRowLogs(uint32_t clearColour) {
+  for (RowState& r : gx.rows) {
+    r.log.clear();
+    DrawOp op;
+    op.kind = DrawOp::Kind::Clear;
+    op.colour = clearColour;
+    r.log.push_back(op);
+    r.pendingFrom = r.log.size();
+    r.isLogged = true;
   }
 }
 
 // Before a slot of solidRects takes a new rectangle: the rows that stand for its
-// pixels get them.
-void ReviveRowsKeptIn(int slot) {
-  if (!gx.isAnyRowKept) {
-    return;
-  }
+// pixels, or have drawings from it still to draw, get them.
+void SettleRowsUsing(const SolidRect& rect, int slot) {
   for (int row = 0; row < kHeight; ++row) {
-    if (gx.rowKept[static_cast<std::size_t>(row)] == slot) {
-      ReviveRow(row, false);
+    const auto at = static_cast<std::size_t>(row);
+    const RowState& r = gx.rows[at];
+    bool isUsing = gx.isAnyRowKept && gx.rowKept[at] == slot;
+    for (std::size_t i = r.pendingFrom; i < r.log.size() && !isUsing; ++i) {
+      isUsing = r.log[i].source == &rect;
+    }
+    if (isUsing) {
+      SettleRow(row);
     }
   }
 }
@@ -624,10 +776,11 @@ SolidRectUse FindOrRecordSolidRect(const Triangle& tri, const Texture* tex, cons
   if (use.reuse) {
     return use;
   }
-  ReviveRowsKeptIn(solidRectNext);
   SolidRect& record = solidRects[solidRectNext];
+  SettleRowsUsing(record, solidRectNext);
   solidRectNext = (solidRectNext + 1) % kSolidRects;
   record.isValid = true;
+  record.recording = ++serialCounter;
   record.tex = tex;
   record.generation = tex->generation;
   record.isBilinear = isBilinear;
@@ -665,7 +818,8 @@ std::optional<Span> FastSpan(const Shading& sh, int row, int first, int last) {
   return span;
 }
 
-// A row's span through a span kernel (or from the solid rectangle kept from last time).
+// A row's span through a span kernel (or from the solid rectangle kept from last
+// time), drawn now into line.
 void DrawFastRow(const Shading& sh, SolidRectUse& solid, Span span, uint32_t* line, int row, int first, int rowFirst) {
   span.dst = line + first;
   const std::size_t saved = static_cast<std::size_t>(row - rowFirst) * static_cast<std::size_t>(span.count);
@@ -677,6 +831,35 @@ void DrawFastRow(const Shading& sh, SolidRectUse& solid, Span span, uint32_t* li
   if (solid.record) {
     std::copy_n(span.dst, span.count, solid.record->pixels.data() + saved);
   }
+}
+
+// The same drawing, logged for later; false when the row takes it at once. A
+// rectangle being recorded is drawn at once, to be kept.
+bool LogFastRow(const Shading& sh, const SolidRectUse& solid, const Span& span, int row, int first, int rowFirst) {
+  if (solid.record) {
+    return false;
+  }
+  DrawOp op;
+  op.first = first;
+  op.count = span.count;
+  if (solid.reuse) {
+    op.kind = DrawOp::Kind::SolidCopy;
+    op.source = solid.reuse;
+    op.identity = solid.reuse->recording;
+    op.offset = static_cast<std::size_t>(row - rowFirst) * static_cast<std::size_t>(span.count);
+  } else {
+    op.kind = DrawOp::Kind::Span;
+    op.source = sh.tex;
+    op.identity = sh.tex->generation;
+    op.blend = span.blend;
+    op.isBilinear = span.isBilinear;
+    op.colour = span.colour;
+    op.u = span.u;
+    op.v = span.v;
+    op.du = span.du;
+    op.dv = span.dv;
+  }
+  return LogDrawing(row, op);
 }
 
 // Columns first .. last of a row one pixel at a time, every attribute from its
@@ -728,7 +911,17 @@ bool KeepFullWidth(const SolidRect& kept) {
     return false;
   }
   const auto slot = static_cast<int8_t>(&kept - solidRects);
+  DrawOp op;
+  op.kind = DrawOp::Kind::Kept;
+  op.source = &kept;
+  op.identity = kept.recording;
   for (int row = kept.rowFirst; row <= kept.rowLast; ++row) {
+    // Every pixel of the row is replaced: what was drawn there before no longer counts.
+    RowState& r = gx.rows[static_cast<std::size_t>(row)];
+    r.log.clear();
+    r.log.push_back(op);
+    r.pendingFrom = r.log.size();
+    r.isLogged = true;
     ReviveRow(row, true);
     gx.rowKept[static_cast<std::size_t>(row)] = slot;
   }
@@ -765,7 +958,10 @@ void Rasterise(Triangle& tri, const Texture* tex, const RectCover* rect = nullpt
     if (span && IsSpanClear(*sh.tex, *span)) {
       continue; // leaves the row as it is, so a row still to be filled stays so
     }
-    ReviveRow(row, sh.isSolid && first == 0 && last == kWidth - 1);
+    if (span && LogFastRow(sh, solid, *span, row, first, rowFirst)) {
+      continue;
+    }
+    PrepareDirectDrawing(row, sh.isSolid && first == 0 && last == kWidth - 1);
     uint32_t* line = gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
     if (span) {
       DrawFastRow(sh, solid, *span, line, row, first, rowFirst);
@@ -925,7 +1121,52 @@ void DrawPrimitive() {
   }
 }
 
+// What the framebuffer at dest holds, as far as display copies made it; a
+// framebuffer not seen before (or the longest unused one's slot) holds nothing known.
+DisplayTarget& DisplayTargetFor(const void* dest) {
+  DisplayTarget* chosen = &gx.displayTargets[0];
+  for (DisplayTarget& target : gx.displayTargets) {
+    if (target.dest == dest) {
+      chosen = &target;
+      break;
+    }
+    if (target.lastUse < chosen->lastUse) {
+      chosen = &target;
+    }
+  }
+  if (chosen->dest != dest) {
+    chosen->dest = dest;
+    chosen->serials.assign(kHeight, 0);
+  }
+  chosen->lastUse = ++gx.displayCopies;
+  return *chosen;
+}
+
 } // namespace
+
+void ForgetFramebuffer(const void* fb) {
+  for (DisplayTarget& target : gx.displayTargets) {
+    if (target.dest == fb) {
+      target = DisplayTarget{};
+    }
+  }
+}
+
+void SettleDrawingsFrom(const Texture* tex) {
+  if (!gx.isInitialised) {
+    return;
+  }
+  for (int row = 0; row < kHeight; ++row) {
+    const RowState& r = gx.rows[static_cast<std::size_t>(row)];
+    for (std::size_t i = r.pendingFrom; i < r.log.size(); ++i) {
+      if (r.log[i].kind == DrawOp::Kind::Span && (tex == nullptr || r.log[i].source == tex)) {
+        SettleRow(row);
+        break;
+      }
+    }
+  }
+}
+
 } // namespace host::gx
 
 using host::gx::gx;
@@ -936,6 +1177,10 @@ void GX_Init(void*, u32) {
   gx.colour.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
   gx.isRowStale.assign(kHeight, 0);
   gx.rowKept.assign(kHeight, -1);
+  gx.rows.assign(kHeight, RowState{});
+  for (RowState& r : gx.rows) {
+    r.contentSerial = ++serialCounter; // the zeroed pixels, known to no framebuffer
+  }
   gx.depth.assign(static_cast<std::size_t>(kWidth) * kHeight, kMaxDepth);
   gx.isInitialised = true;
   ResetTextureCache();
@@ -991,20 +1236,25 @@ void GX_CopyDisp(void* dest, u8 clear) {
     return;
   }
   if (dest) {
+    SettleAllRows();
+    // A line that already holds the row's pixels is left as it is.
+    DisplayTarget& target = DisplayTargetFor(dest);
     auto* out = static_cast<uint32_t*>(dest);
     for (int row = 0; row < kHeight; ++row) {
-      const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(row) * kWidth;
-      if (gx.isAnyRowStale && gx.isRowStale[static_cast<std::size_t>(row)]) {
-        FillPixels(out + offset, kWidth, gx.staleColour | 0xFF000000u);
-      } else if (gx.isAnyRowKept && gx.rowKept[static_cast<std::size_t>(row)] >= 0) {
-        CopyOpaque(out + offset, KeptRow(row), kWidth);
-      } else {
-        CopyOpaque(out + offset, gx.colour.data() + offset, kWidth);
+      const auto at = static_cast<std::size_t>(row);
+      const uint64_t serial = gx.rows[at].contentSerial;
+      if (target.serials[at] == serial) {
+        continue;
       }
+      const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(row) * kWidth;
+      CopyOpaque(out + offset, gx.colour.data() + offset, kWidth);
+      target.serials[at] = serial;
     }
   }
   if (clear) {
-    // The rows are filled lazily, mostly just before something is drawn over them.
+    // The rows are filled lazily, mostly just before something is drawn over them,
+    // and not at all when what is drawn makes the pixels they hold.
+    StartRowLogs(gx.clearColour);
     std::fill(gx.isRowStale.begin(), gx.isRowStale.end(), uint8_t{1});
     gx.isAnyRowStale = true;
     if (gx.isAnyRowKept) {
@@ -1150,7 +1400,7 @@ const uint8_t* DrawingBuffer() {
   if (!gx::gx.isInitialised) {
     return nullptr;
   }
-  gx::ReviveAllRows();
+  gx::SettleAllRows();
   return reinterpret_cast<const uint8_t*>(gx::gx.colour.data());
 }
 

@@ -166,6 +166,15 @@ struct Span {
   BlendKind blend = BlendKind::Normal;
 };
 
+// ---- Logged drawing (gx.cpp) --------------------------------------------
+
+// Draws now what was logged to draw from the texture (any texture when null):
+// called before its texels change or go.
+void SettleDrawingsFrom(const Texture* tex);
+// The framebuffer at fb was just made: nothing that display copies put there
+// earlier is in it.
+void ForgetFramebuffer(const void* fb);
+
 // Shades and writes one span; the vector and scalar paths give identical pixels.
 void DrawSpan(const Texture& tex, const Span& span);
 // Whether DrawSpan would leave every pixel of the span as it is, known without

@@ -204,7 +204,10 @@ const Texture* AcquireTexture(const void* image, int width, int height, int form
           entry->isFlushed = false;
           entry->isInvalidated = false;
         } else {
-          Untile(*entry); // into the same storage: a canvas re-painted every frame allocates nothing
+          // Into the same storage (a canvas re-painted every frame allocates nothing),
+          // once what is still to be drawn from the old texels is drawn.
+          SettleDrawingsFrom(&entry->texture);
+          Untile(*entry);
         }
       }
       return &entry->texture;
@@ -235,7 +238,11 @@ void NoteMemoryFlushed(const void* start, std::size_t len) {
 void InvalidateTextures() {
   ++cache.invalidations;
   std::erase_if(cache.entries, [](const std::unique_ptr<Entry>& entry) {
-    return cache.invalidations - entry->lastUse > kForgetAfterInvalidations;
+    if (cache.invalidations - entry->lastUse <= kForgetAfterInvalidations) {
+      return false;
+    }
+    SettleDrawingsFrom(&entry->texture);
+    return true;
   });
   for (auto& entry : cache.entries) {
     entry->isInvalidated = true;
@@ -243,6 +250,7 @@ void InvalidateTextures() {
 }
 
 void ResetTextureCache() {
+  SettleDrawingsFrom(nullptr);
   cache = Cache{};
 }
 

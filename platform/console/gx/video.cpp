@@ -5,6 +5,7 @@
 // Limits: one mode; the framebuffer named must stay allocated while it is shown.
 #include "ogc/video.h"
 
+#include "console/gx/gx_internal.h"
 #include "host/backend.h"
 #include "host/host_internal.h"
 #include "host/video.h"
@@ -102,6 +103,8 @@ void VIDEO_WaitVSync() {
 void* SYS_AllocateFramebuffer(GXRModeObj*) {
   void* fb = std::aligned_alloc(32, host::kFramebufferBytes);
   if (fb) {
+    // Memory of a framebuffer freed earlier may come back: its lines hold nothing copied.
+    host::gx::ForgetFramebuffer(fb);
     // A new framebuffer shows opaque black.
     auto* pixels = static_cast<uint8_t*>(fb);
     std::memset(pixels, 0, host::kFramebufferBytes);

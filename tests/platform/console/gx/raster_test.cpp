@@ -738,6 +738,223 @@ INSTANTIATE_TEST_SUITE_P(Raster, KeptRows,
                                            KeptRowsCase{"AllAtOnce", 100, 140, true, true, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// ---- Frames drawn again ----
+
+// What the frames of a case draw from; a case repaints them as it goes.
+struct Scene {
+  std::unique_ptr<TiledTexture> background = MakeTexture(8, 8, [](int x, int y) {
+    return Rgba{static_cast<uint8_t>(30 * x), static_cast<uint8_t>(30 * y), 90, 255};
+  });
+  std::unique_ptr<TiledTexture> otherBackground = SolidTexture(Rgba{40, 50, 60, 255});
+  std::unique_ptr<TiledTexture> thirdBackground = SolidTexture(Rgba{200, 10, 10, 255});
+  // A disc with soft edges: clear corners, an opaque middle, blended rims.
+  std::unique_ptr<TiledTexture> disc = MakeTexture(16, 16, [](int x, int y) {
+    const int d = (x - 8) * (x - 8) + (y - 8) * (y - 8);
+    const uint8_t a = d < 30 ? 255 : (d < 60 ? static_cast<uint8_t>(255 - 4 * d) : 0);
+    return Rgba{static_cast<uint8_t>(200 - 10 * x), 180, static_cast<uint8_t>(12 * y), a};
+  });
+  std::unique_ptr<TiledTexture> canvas = SolidTexture(Rgba{0, 0, 0, 0}, 32, 16);
+
+  // The canvas painted with pattern n, written back for the processor to read.
+  void PaintCanvas(int n) {
+    for (int y = 0; y < canvas->height; ++y) {
+      for (int x = 0; x < canvas->width; ++x) {
+        const bool isInk = (x + y + n) % 5 == 0;
+        canvas->Set(x, y, isInk ? Rgba{static_cast<uint8_t>(40 * n), 255, 0, 200} : Rgba{0, 0, 0, 0});
+      }
+    }
+    DCFlushRange(canvas->bytes.get(), canvas->width * canvas->height * 4);
+  }
+  void DrawBackground(TiledTexture& tex) {
+    Bind(tex);
+    DrawQuad(0, 0, 640, 480);
+  }
+  void DrawDisc(f32 x, f32 y, Rgba colour = {255, 255, 255, 255}) {
+    Bind(*disc);
+    DrawQuad(x, y, x + 48, y + 48, colour);
+  }
+};
+
+// A quad whose vertex colours differ: drawn pixel by pixel, never logged.
+void DrawShadedQuad(f32 x0, f32 y0, f32 x1, f32 y1) {
+  GX_Begin(GX_QUADS, GX_VTXFMT0, 4);
+  const f32 xs[4] = {x0, x1, x1, x0};
+  const f32 ys[4] = {y0, y0, y1, y1};
+  const uint8_t reds[4] = {255, 0, 0, 255};
+  for (int i = 0; i < 4; ++i) {
+    GX_Position2f32(xs[i], ys[i]);
+    GX_Color4u8(reds[i], 128, 64, 200);
+    GX_TexCoord2f32(i == 1 || i == 2 ? 1.0f : 0.0f, i >= 2 ? 1.0f : 0.0f);
+  }
+  GX_End();
+}
+
+struct RepeatCase {
+  const char* name;
+  void (*frame)(Scene&, int);
+  bool isClearChanging = false; // each frame cleared to a colour of its own
+};
+
+// Frames drawn one after another as the engine draws them (display copies into
+// two framebuffers in turn, the texture cache invalidated after each) must each
+// show what the same frame drawn afresh shows, whatever they repeat of the last.
+class RepeatedFrames : public Raster, public ::testing::WithParamInterface<RepeatCase> {
+protected:
+  static constexpr int kFrames = 6;
+  using Framebuffer = std::unique_ptr<void, decltype(&std::free)>;
+  static Framebuffer NewFramebuffer() {
+    return Framebuffer(SYS_AllocateFramebuffer(VIDEO_GetPreferredMode(nullptr)), &std::free);
+  }
+  static std::vector<uint8_t> Bytes(const Framebuffer& fb) {
+    const uint8_t* pixels = host::FramebufferPixels(fb.get());
+    return std::vector<uint8_t>(pixels, pixels + host::kFramebufferBytes);
+  }
+  static GXColor ClearFor(int frame, bool isChanging) {
+    const auto level = static_cast<u8>(isChanging ? 10 + 40 * frame : 0);
+    return GXColor{level, 3, level, 0};
+  }
+};
+
+TEST_P(RepeatedFrames, ShowWhatAFreshDrawingShows) {
+  const RepeatCase& c = GetParam();
+  Scene scene;
+  std::vector<std::vector<uint8_t>> fresh;
+  for (int f = 0; f < kFrames; ++f) {
+    InitEngineState();
+    GX_SetCopyClear(ClearFor(f, c.isClearChanging), 0x00FFFFFF);
+    GX_CopyDisp(nullptr, GX_TRUE);
+    c.frame(scene, f);
+    Framebuffer fb = NewFramebuffer();
+    ASSERT_NE(fb, nullptr);
+    GX_CopyDisp(fb.get(), GX_TRUE);
+    fresh.push_back(Bytes(fb));
+  }
+  InitEngineState();
+  Framebuffer fbs[2] = {NewFramebuffer(), NewFramebuffer()};
+  ASSERT_NE(fbs[0], nullptr);
+  ASSERT_NE(fbs[1], nullptr);
+  GX_SetCopyClear(ClearFor(0, c.isClearChanging), 0x00FFFFFF);
+  GX_CopyDisp(nullptr, GX_TRUE);
+  for (int f = 0; f < kFrames; ++f) {
+    c.frame(scene, f);
+    GX_SetCopyClear(ClearFor(f + 1, c.isClearChanging), 0x00FFFFFF);
+    GX_CopyDisp(fbs[f % 2].get(), GX_TRUE);
+    GX_InvalidateTexAll();
+    const std::vector<uint8_t> shown = Bytes(fbs[f % 2]);
+    ASSERT_EQ(shown.size(), fresh[f].size());
+    const auto firstDifference = std::mismatch(shown.begin(), shown.end(), fresh[f].begin()).first - shown.begin();
+    EXPECT_EQ(firstDifference, static_cast<std::ptrdiff_t>(shown.size()))
+        << "frame " << f << ", first difference at line " << firstDifference / (640 * 4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Raster, RepeatedFrames,
+    ::testing::Values(
+        RepeatCase{"Still",
+                   [](Scene& s, int) {
+                     s.DrawBackground(*s.background);
+                     s.DrawDisc(100, 100);
+                     s.DrawDisc(300, 110, Rgba{255, 128, 128, 200});
+                   }},
+        RepeatCase{"Moving",
+                   [](Scene& s, int f) {
+                     s.DrawBackground(*s.background);
+                     s.DrawDisc(100.0f + 6.0f * f, 100.0f + 2.5f * f);
+                   }},
+        RepeatCase{"ComingAndGoing",
+                   [](Scene& s, int f) {
+                     s.DrawBackground(*s.background);
+                     if (f % 3 != 1) {
+                       s.DrawDisc(200, 200);
+                     }
+                   }},
+        RepeatCase{"NoBackground", [](Scene& s, int f) { s.DrawDisc(50, 60 + 40.0f * (f % 2)); }, true},
+        RepeatCase{"RepaintedBetweenFrames",
+                   [](Scene& s, int f) {
+                     s.PaintCanvas(f / 2);
+                     s.DrawBackground(*s.background);
+                     Bind(*s.canvas, true);
+                     DrawQuad(0, 0, 640, 320);
+                   }},
+        RepeatCase{"RepaintedWhileDrawingsWait",
+                   [](Scene& s, int f) {
+                     // Drawn from one painting, then repainted and drawn again over the
+                     // same rows: the first drawing keeps the first painting.
+                     s.PaintCanvas(f % 2);
+                     s.DrawBackground(*s.background);
+                     Bind(*s.canvas, true);
+                     DrawQuad(0, 0, 320, 160);
+                     s.PaintCanvas(2 + f % 2);
+                     GX_InvalidateTexAll();
+                     Bind(*s.canvas, true);
+                     DrawQuad(320, 80, 640, 240);
+                   }},
+        RepeatCase{"LookedAtWhileDrawing",
+                   [](Scene& s, int f) {
+                     s.DrawBackground(*s.background);
+                     s.DrawDisc(100, 100);
+                     EXPECT_EQ(Drawn(124, 124).a, 255);
+                     s.DrawDisc(110.0f + 3.0f * (f % 2), 110);
+                   }},
+        RepeatCase{"CrowdedRows",
+                   [](Scene& s, int f) {
+                     // More drawings into the same rows than a row's log holds.
+                     s.DrawBackground(*s.background);
+                     Bind(*s.disc);
+                     for (int i = 0; i < 300; ++i) {
+                       const f32 x = static_cast<f32>((i * 7 + (i == 150 ? f : 0)) % 600);
+                       DrawQuad(x, 40, x + 20, 60);
+                     }
+                   }},
+        RepeatCase{"DrawnPixelByPixel",
+                   [](Scene& s, int f) {
+                     s.DrawBackground(*s.background);
+                     s.DrawDisc(90, 90);
+                     Bind(*s.disc);
+                     DrawShadedQuad(100.0f + 4.0f * (f % 3), 100, 160, 140);
+                     s.DrawDisc(120, 100);
+                   }},
+        RepeatCase{"BackgroundsTakingTurns",
+                   [](Scene& s, int f) {
+                     // Three pictures for two kept slots, in a changing order.
+                     TiledTexture* order[3] = {s.background.get(), s.otherBackground.get(), s.thirdBackground.get()};
+                     std::rotate(order, order + f % 3, order + 3);
+                     Bind(*order[0]);
+                     DrawQuad(0, 0, 640, 200);
+                     Bind(*order[1]);
+                     DrawQuad(0, 150, 640, 400);
+                     Bind(*order[2]);
+                     DrawQuad(0, 380, 640, 480);
+                     s.DrawDisc(300, 170);
+                   }},
+        RepeatCase{"NarrowOpaquePicture",
+                   [](Scene& s, int f) {
+                     s.DrawBackground(*s.otherBackground);
+                     Bind(*s.background);
+                     DrawQuad(100, 100, 300, 200);
+                     s.DrawDisc(150.0f + 5.0f * f, 120);
+                   }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A framebuffer made anew where an old one was freed holds none of what the old
+// one was given: the next display copy fills all of it. Allocation hands back
+// freed memory sooner or later; a few rounds make it likely.
+TEST_F(Raster, NewFramebufferIsFilledWholeByItsFirstCopy) {
+  auto tex = SolidTexture(Rgba{10, 200, 30, 255});
+  Bind(*tex);
+  DrawQuad(0, 0, 640, 480);
+  GX_CopyDisp(nullptr, GX_FALSE);
+  for (int round = 0; round < 4; ++round) {
+    void* fb = SYS_AllocateFramebuffer(VIDEO_GetPreferredMode(nullptr));
+    ASSERT_NE(fb, nullptr);
+    EXPECT_EQ(PixelOf(host::FramebufferPixels(fb), 320, 240), (Rgba{0, 0, 0, 255})) << round;
+    GX_CopyDisp(fb, GX_FALSE);
+    EXPECT_EQ(PixelOf(host::FramebufferPixels(fb), 320, 240), (Rgba{10, 200, 30, 255})) << round;
+    std::free(fb);
+  }
+}
+
 // ---- State outside what the engine uses ----
 
 TEST_F(Raster, UnsupportedInputDrawsNothingAndGoesOn) {
