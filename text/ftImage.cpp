@@ -22,6 +22,7 @@ ftImage::ftImage(unsigned width, unsigned height)
 
 void ftImage::setFont(const u8* fontbuf, u32 fontsize) {
   font.setFont(fontbuf, fontsize);
+  ++_fonts;
 }
 
 void ftImage::setSize(int s) {
@@ -40,11 +41,17 @@ void ftImage::printf(const char* fmt, ...) {
   // past the buffer.
   std::vsnprintf(buffer, sizeof buffer, fmt, args);
   va_end(args);
+  if (_isPrintedComplete && !_isPaintedByHand && _printed.size() < kMaxPrinted) {
+    _printed.push_back(
+        Printed{_fonts, font._fontheight, font._color.r, font._color.g, font._color.b, font._x, font._y, buffer});
+  } else {
+    _isPrintedComplete = false;
+  }
   font.setBuffer(reinterpret_cast<uint8_t*>(_RGBApixels), _width, _height);
   font.renderSimple(buffer);
   int first = 0, end = 0;
   font.takePaintedRows(first, end);
-  markPainted(first, end);
+  markRows(first, end);
 }
 
 void ftImage::clear() {
@@ -66,6 +73,10 @@ void ftImage::clear() {
     }
     std::memset(static_cast<void*>(_RGBApixels + first * width), 0, (y - first) * width * sizeof(pixel));
   }
+  // Every pixel is transparent black now: what is printed from here on is all there is.
+  _printed.clear();
+  _isPrintedComplete = true;
+  _isPaintedByHand = false;
 }
 
 void ftImage::reset() {
@@ -73,5 +84,17 @@ void ftImage::reset() {
 }
 
 void ftImage::flush() {
+  const bool isPrintedOnly = _isPrintedComplete && !_isPaintedByHand;
+  if (isPrintedOnly && _isShownKnown && _printed == _shownPrinted) {
+    // The texture shows these very pixels.
+    for (u8& state : _rowState) {
+      state &= static_cast<u8>(~kStale);
+    }
+    return;
+  }
   rgbaImage::_Flush();
+  _isShownKnown = isPrintedOnly && IsInitialized() && _RGBApixels != nullptr;
+  if (_isShownKnown) {
+    _shownPrinted = _printed;
+  }
 }

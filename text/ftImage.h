@@ -8,6 +8,9 @@
 #include "ftColor.h"
 #include "rgbaImage.h"
 
+#include <string>
+#include <vector>
+
 class ftImage : public rgbaImage {
 public:
   // A transparent black canvas with white text and the pen at the top left. No
@@ -34,4 +37,25 @@ public:
 
   int _width;  // text clipping width: the constructor's width
   int _height; // text clipping height: the constructor's height
+
+private:
+  // One printf as drawn: everything its pixels depend on.
+  struct Printed {
+    unsigned font = 0; // setFont calls so far
+    int size = 0;
+    u8 r = 0, g = 0, b = 0;
+    int x = 0, y = 0; // the pen
+    std::string text;
+    bool operator==(const Printed&) const = default;
+  };
+  // Printed text is logged from a clear on (the menu clears and prints the same
+  // lines every frame); a flush whose log is the one the texture shows has no
+  // pixel to convert. The log stops telling when pixels are painted by hand or
+  // it grows past kMaxPrinted lines.
+  static constexpr size_t kMaxPrinted = 256;
+  std::vector<Printed> _printed;
+  std::vector<Printed> _shownPrinted; // what the texture shows, when _isShownKnown
+  bool _isPrintedComplete = false;    // the pixels are a clear and _printed
+  bool _isShownKnown = false;
+  unsigned _fonts = 0;
 };

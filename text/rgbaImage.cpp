@@ -17,7 +17,7 @@ rgbaImage::rgbaImage(unsigned width, unsigned height) : wsp::Image(), _RGBApixel
   _rowState.assign(_RGBApixels != nullptr ? height : 0, kPainted | kStale);
 }
 
-void rgbaImage::markPainted(int first, int end) {
+void rgbaImage::markRows(int first, int end) {
   const int rows = static_cast<int>(_rowState.size());
   for (int y = std::max(first, 0); y < std::min(end, rows); ++y) {
     _rowState[static_cast<size_t>(y)] = kPainted | kStale;

@@ -45,7 +45,10 @@ public:
   // Rows first .. end - 1 of the pixel array may have been painted: the next
   // conversion rewrites their tiles, and clearing empties them. Rows outside the
   // array are ignored.
-  void markPainted(int first, int end);
+  void markPainted(int first, int end) {
+    _isPaintedByHand = true;
+    markRows(first, end);
+  }
   // Rewrites the tiles of every row painted or cleared since the last conversion
   // (at first, every row); whether any byte of the texture changed.
   bool _convertPixels();
@@ -57,6 +60,13 @@ public:
   TextRender font;    // the canvas's glyph renderer
 
 protected:
+  // markPainted without the note that the pixels were painted by hand.
+  void markRows(int first, int end);
+
+  // Pixels were painted through getpixel or markPainted (not only by printed text)
+  // since the canvas was last cleared.
+  bool _isPaintedByHand = true;
+
   // What each row of the pixel array may hold, as bits: kPainted, paint (clearing
   // must empty it); kStale, other pixels than its tiles show (converting rewrites them).
   static constexpr u8 kPainted = 1;

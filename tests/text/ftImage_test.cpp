@@ -266,6 +266,63 @@ INSTANTIATE_TEST_SUITE_P(Canvas, CanvasRepaint,
                                                        {{"a", "\nb"}, {"a", "\n\n\nc"}, {"\nb"}}}),
                          [](const ::testing::TestParamInfo<RepaintCase>& c) { return std::string(c.param.name); });
 
+// The menu's frame printed again with one thing changed (the colour, more text,
+// a pixel painted by hand, the pen's start) must reach the
+// texture at the next flush, and the frame after, printed as before, too.
+struct ChangedFrameCase {
+  const char* name;
+  void (*change)(CanvasProbe&);
+};
+
+class CanvasChangedFrame : public ::testing::TestWithParam<ChangedFrameCase> {};
+
+TEST_P(CanvasChangedFrame, ReachesTheTextureAndGoesAgain) {
+  const auto frame = [](CanvasProbe& c, bool isChanged, void (*change)(CanvasProbe&)) {
+    c.clear();
+    c.reset();
+    c.setColor(Color(0, 0, 255));
+    c.setSize(12);
+    if (isChanged) {
+      change(c);
+    }
+    c.printf("ab\ncd");
+    c.flush();
+  };
+  const auto texture = [](const CanvasProbe& c) {
+    return std::vector<u8>(c.texture(), c.texture() + c.textureBytes());
+  };
+  CanvasProbe canvas(64, 48);
+  canvas.setFont(font_ttf, font_ttf_size);
+  CanvasProbe plain(64, 48);
+  plain.setFont(font_ttf, font_ttf_size);
+  frame(plain, false, GetParam().change);
+  CanvasProbe changed(64, 48);
+  changed.setFont(font_ttf, font_ttf_size);
+  frame(changed, true, GetParam().change);
+  ASSERT_NE(texture(plain), texture(changed)) << "the change shows nothing";
+  frame(canvas, false, GetParam().change);
+  frame(canvas, false, GetParam().change);
+  EXPECT_EQ(texture(canvas), texture(plain));
+  frame(canvas, true, GetParam().change);
+  EXPECT_EQ(texture(canvas), texture(changed));
+  frame(canvas, false, GetParam().change);
+  EXPECT_EQ(texture(canvas), texture(plain));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Canvas, CanvasChangedFrame,
+    ::testing::Values(ChangedFrameCase{"Colour", [](CanvasProbe& c) { c.setColor(Color(255, 0, 0)); }},
+                      ChangedFrameCase{"MoreText", [](CanvasProbe& c) { c.printf("e\n"); }},
+                      ChangedFrameCase{"PenStart", [](CanvasProbe& c) { c.printf(" "); }},
+                      ChangedFrameCase{"PaintedByHand",
+                                       [](CanvasProbe& c) { c.getpixel(60, 40) = rgbaImage::pixel(1, 2, 3, 4); }},
+                      ChangedFrameCase{"MarkedByHand",
+                                       [](CanvasProbe& c) {
+                                         c._RGBApixels[64 * 44 + 2] = rgbaImage::pixel(9, 8, 7, 6);
+                                         c.markPainted(44, 45);
+                                       }}),
+    [](const ::testing::TestParamInfo<ChangedFrameCase>& c) { return std::string(c.param.name); });
+
 TEST_F(CanvasTest, RepaintingTheSameTextChangesNoTextureByte) {
   canvas.printf("ab");
   EXPECT_TRUE(canvas._convertPixels());  // the first conversion replaces the zeroed texture

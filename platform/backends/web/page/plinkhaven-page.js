@@ -816,6 +816,15 @@
   }
 
   // ---- Gamepads and rumble.
+  // Asking the browser for its pads costs more than the rest of a still frame's
+  // input, and a browser lists a pad only once the player has touched it (which
+  // also fires gamepadconnected): until a pad is seen they are looked for once a
+  // second, then every frame.
+  const kPadLookMs = 1000;
+  let isPadSeen = false;
+  let padLookedAt = -Infinity;
+  window.addEventListener('gamepadconnected', () => { isPadSeen = true; });
+
   function firstPad() {
     const pads = navigator.getGamepads ? navigator.getGamepads() : [];
     let found = null;
@@ -829,8 +838,14 @@
   }
 
   function readPad(axesIndex, buttonsIndex) {
+    if (!isPadSeen) {
+      const now = performance.now();
+      if (now - padLookedAt < kPadLookMs) return 0;
+      padLookedAt = now;
+    }
     const pad = firstPad();
     if (!pad) return 0;
+    isPadSeen = true;
     for (let i = 0; i < 4; ++i) HEAPF32[axesIndex + i] = pad.axes[i] || 0;
     for (let i = 0; i < 17; ++i) {
       const b = pad.buttons[i];

@@ -703,6 +703,51 @@ test('a gamepad: the right stick aims, the right trigger shoots', async () => {
   });
 });
 
+// The browser is asked for its pads every frame only once one is seen: before
+// that, once a second, so that a pad plugged in while the game runs still takes
+// over within a second (or at once, when the browser tells of it).
+test('a gamepad plugged in later is found, and no pad is asked for every frame', async () => {
+  await h.withBrowser(async (context) => {
+    await context.addInitScript(() => {
+      const pad = {
+        id: 'late pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+        axes: [0, 0, 0, 0],
+        buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+      };
+      window.latePad = pad;
+      window.padAsks = 0;
+      window.isPadPlugged = false;
+      navigator.getGamepads = () => {
+        ++window.padAsks;
+        return window.isPadPlugged ? [pad, null, null, null] : [null, null, null, null];
+      };
+    });
+    const page = await h.openGame(context, server.url + '?seed=9&sound-log', 5);
+    const count = () => page.evaluate(() => ({ asks: window.padAsks, frames: window.plinkhaven.framesShown }));
+    const before = await count();
+    await page.waitForTimeout(2500);
+    const idle = await count();
+    const frames = idle.frames - before.frames;
+    assert.ok(frames > 30, `only ${frames} frames in 2.5 s`);
+    assert.ok(idle.asks - before.asks <= 4, `asked for pads ${idle.asks - before.asks} times over ${frames} frames`);
+    // Plugged in without an event: found by the next look, within a second; its
+    // Start then opens the home menu.
+    await page.evaluate(() => { window.isPadPlugged = true; });
+    await page.waitForTimeout(1200);
+    await page.evaluate(() => { window.latePad.buttons[9] = { pressed: true, touched: true, value: 1 }; });
+    await settle(page, 3);
+    await page.evaluate(() => { window.latePad.buttons[9] = { pressed: false, touched: false, value: 0 }; });
+    await settle(page, 3);
+    const sounds = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/sounds.log')));
+    assert.match(sounds, / home-open/, `the plugged-in pad's Start did nothing: ${sounds}`);
+    const found = await count();
+    await settle(page, 30);
+    const after = await count();
+    assert.ok(after.asks - found.asks >= after.frames - found.frames - 1, 'a pad once found is not read every frame');
+    await page.close();
+  });
+});
+
 // A Classic Controller on the remote (?attachment=classic) changes what the pad's
 // buttons are, but Start still opens and closes the home menu and Back still ends a
 // target game, as without it: the home menu and the target games read only the
