@@ -196,6 +196,7 @@ async function measureFrameWork(url) {
     const page = await browser.context.newPage();
     await page.goto(url + `?seed=${kSeed}&frames=${kFrames}&script=extra/same_game.script`);
     await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 300000 });
+    if (!(await page.evaluate(() => window.crossOriginIsolated))) console.log('(the page is not cross-origin isolated: its clock steps 100 µs)');
     const work = (await page.evaluate(() => window.plinkhaven.frameTimes())).work;
     wasm = median(work);
     console.log(`wasm frame work:   median ${wasm.toFixed(3)} ms, 90th percentile ` +
@@ -333,7 +334,9 @@ async function main() {
   const extra = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-bench-'));
   fs.copyFileSync(sameGame, path.join(extra, 'same_game.script'));
   for (const mode of modes) fs.copyFileSync(path.join(__dirname, 'data', `${mode}.script`), path.join(extra, `${mode}.script`));
-  const { server, url } = await h.serve(site, extra);
+  // Isolated: a frame's work is a fraction of a millisecond, finer than the 100 µs
+  // steps of an ordinary page's clock.
+  const { server, url } = await h.serve(site, extra, { isIsolated: true });
   try {
     if (parts.has('first')) await measureFirstFrame(url);
     if (parts.has('work')) await measureFrameWork(url);

@@ -21,7 +21,9 @@ const kTypes = {
 };
 
 // Serves `siteDir` at / and `extraDir` (if any) at /extra/, on a free loopback port.
-async function serve(siteDir, extraDir) {
+// With isIsolated the pages are cross-origin isolated (the two headers a static
+// host may add), which gives the benchmark's clocks 5 µs steps instead of 100 µs.
+async function serve(siteDir, extraDir, { isIsolated = false } = {}) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     let base = siteDir;
@@ -41,6 +43,7 @@ async function serve(siteDir, extraDir) {
       'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
       'Content-Length': fs.statSync(file).size,
       'Cache-Control': 'no-store',
+      ...(isIsolated ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {}),
     });
     fs.createReadStream(file).pipe(response);
   });
