@@ -16,7 +16,9 @@
 // but logged, and drawn when the row's pixels are needed (the display copy, a
 // look at the buffer, a drawing that cannot be logged). A row whose log is the
 // very one that made its pixels last time (a still menu, the rows a moving
-// picture does not reach) keeps them as they are, and the display copy leaves
+// picture does not reach) keeps them as they are; a row whose logs come back
+// (a picture looping through its frames) takes the pixels kept from the last
+// time; and the display copy leaves
 // a framebuffer's line alone when it already holds those pixels. Limit: only
 // the display copy writes the framebuffers it copies into (as the engine does);
 // SYS_AllocateFramebuffer forgets what a new one holds.
@@ -30,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -108,6 +111,21 @@ struct DrawOp {
 // Drawings into a row beyond this many since its clear are drawn at once, unlogged.
 constexpr std::size_t kMaxLoggedOps = 256;
 
+// The pixels a row's log made, kept for a row whose logs come back (a picture
+// looping through its frames over a still background).
+struct RowResult {
+  std::vector<DrawOp> log;
+  uint64_t hash = 0;
+  std::vector<uint32_t> pixels;
+  uint64_t contentSerial = 0;
+  uint64_t lastUse = 0;
+};
+// Logs remembered a row (by hash) to tell one that comes back, and results kept a
+// row and in all (about 6 MB of pixels).
+constexpr std::size_t kRecentLogs = 32;
+constexpr std::size_t kRowResults = 24;
+constexpr std::size_t kMaxRowResults = 2400;
+
 struct RowState {
   std::vector<DrawOp> log;     // every drawing into the row since its clear (when isLogged)
   std::vector<DrawOp> shown;   // the log whose drawing the row's pixels hold (when isShownValid)
@@ -115,6 +133,10 @@ struct RowState {
   bool isLogged = false;       // false: drawn into directly since the clear, the log tells nothing
   bool isShownValid = false;
   uint64_t contentSerial = 0; // new whenever the row's pixels are written
+  uint64_t logHash = 0;       // of log, when it was last looked up
+  uint64_t recentLogs[kRecentLogs] = {};
+  std::size_t recentNext = 0;
+  std::vector<RowResult> results;
 };
 
 // What a framebuffer's lines hold: the content serials of the rows last copied there.
@@ -143,6 +165,8 @@ struct State {
   std::vector<RowState> rows;
   DisplayTarget displayTargets[kDisplayTargets];
   uint64_t displayCopies = 0;
+  std::size_t rowResults = 0; // kept in all rows
+  uint64_t rowResultUses = 0;
   std::vector<uint32_t> depth; // materialised depth buffer
   bool isDepthTouched = false; // depth holds values written since the last clear
   uint32_t depthFilledWith = kMaxDepth;
@@ -527,9 +551,73 @@ void DrawLogged(const DrawOp& op, uint32_t* line) {
   }
 }
 
+uint64_t HashLog(const std::vector<DrawOp>& log) {
+  uint64_t h = 0x9E3779B97F4A7C15u;
+  const auto mix = [&h](uint64_t value) { h ^= value + 0x9E3779B97F4A7C15u + (h << 6) + (h >> 2); };
+  for (const DrawOp& op : log) {
+    mix(static_cast<uint64_t>(op.kind) | static_cast<uint64_t>(op.blend) << 8 |
+        static_cast<uint64_t>(op.isBilinear) << 16 | static_cast<uint64_t>(op.colour) << 32);
+    mix(reinterpret_cast<uintptr_t>(op.source));
+    mix(op.identity);
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(op.first)) | static_cast<uint64_t>(op.count) << 32);
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(op.u)) | static_cast<uint64_t>(static_cast<uint32_t>(op.v)) << 32);
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(op.du)) | static_cast<uint64_t>(static_cast<uint32_t>(op.dv))
+                                                                  << 32);
+    mix(op.offset);
+  }
+  return h;
+}
+
+// Gives a logged row the pixels its log made when they were kept; false when not.
+bool TakeKeptResult(int row) {
+  RowState& r = gx.rows[static_cast<std::size_t>(row)];
+  r.logHash = HashLog(r.log);
+  for (RowResult& kept : r.results) {
+    if (kept.hash != r.logHash || kept.log != r.log) {
+      continue;
+    }
+    ReviveRow(row, true);
+    std::copy_n(kept.pixels.data(), kWidth, gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth);
+    r.contentSerial = kept.contentSerial; // the very pixels that had it
+    r.shown = r.log;
+    r.isShownValid = true;
+    r.pendingFrom = r.log.size();
+    kept.lastUse = ++gx.rowResultUses;
+    return true;
+  }
+  return false;
+}
+
+// After a logged row was drawn: its pixels are kept when its log came back.
+void KeepResultIfBack(int row) {
+  RowState& r = gx.rows[static_cast<std::size_t>(row)];
+  const bool isBack = std::find(std::begin(r.recentLogs), std::end(r.recentLogs), r.logHash) != std::end(r.recentLogs);
+  r.recentLogs[r.recentNext] = r.logHash;
+  r.recentNext = (r.recentNext + 1) % kRecentLogs;
+  if (!isBack) {
+    return;
+  }
+  RowResult* slot = nullptr;
+  if (r.results.size() < kRowResults && gx.rowResults < kMaxRowResults) {
+    slot = &r.results.emplace_back();
+    ++gx.rowResults;
+  } else if (!r.results.empty()) {
+    slot = &*std::min_element(r.results.begin(), r.results.end(),
+                              [](const RowResult& a, const RowResult& b) { return a.lastUse < b.lastUse; });
+  } else {
+    return;
+  }
+  slot->log = r.log;
+  slot->hash = r.logHash;
+  const uint32_t* line = gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
+  slot->pixels.assign(line, line + kWidth);
+  slot->contentSerial = r.contentSerial;
+  slot->lastUse = ++gx.rowResultUses;
+}
+
 // Makes the row's pixels what its drawings so far make: nothing to draw when its
-// log is the one that made its pixels, otherwise its clear or kept pixels and
-// the drawings not drawn yet.
+// log is the one that made its pixels, the kept pixels of a log that came back,
+// otherwise its clear or kept pixels and the drawings not drawn yet.
 void SettleRow(int row) {
   const auto at = static_cast<std::size_t>(row);
   RowState& r = gx.rows[at];
@@ -544,6 +632,9 @@ void SettleRow(int row) {
     r.pendingFrom = r.log.size();
     return;
   }
+  if (r.isLogged && TakeKeptResult(row)) {
+    return;
+  }
   ReviveRow(row, false);
   uint32_t* line = gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
   for (std::size_t i = r.pendingFrom; i < r.log.size(); ++i) {
@@ -556,6 +647,7 @@ void SettleRow(int row) {
   if (r.isLogged) {
     r.shown = r.log;
     r.isShownValid = true;
+    KeepResultIfBack(row);
   }
 }
 

@@ -800,7 +800,7 @@ struct RepeatCase {
 // show what the same frame drawn afresh shows, whatever they repeat of the last.
 class RepeatedFrames : public Raster, public ::testing::WithParamInterface<RepeatCase> {
 protected:
-  static constexpr int kFrames = 6;
+  static constexpr int kFrames = 10;
   using Framebuffer = std::unique_ptr<void, decltype(&std::free)>;
   static Framebuffer NewFramebuffer() {
     return Framebuffer(SYS_AllocateFramebuffer(VIDEO_GetPreferredMode(nullptr)), &std::free);
@@ -927,6 +927,25 @@ INSTANTIATE_TEST_SUITE_P(
                      Bind(*order[2]);
                      DrawQuad(0, 380, 640, 480);
                      s.DrawDisc(300, 170);
+                   }},
+        RepeatCase{"Looping",
+                   [](Scene& s, int f) {
+                     // Two pictures taking turns over a still background, and a third
+                     // one whose turn comes every third frame.
+                     s.DrawBackground(*s.background);
+                     Bind(*s.disc);
+                     DrawQuad(100, 100, 148, 148, kWhite, f % 2 == 0 ? QuadCoords{} : QuadCoords{0.5f, 0, 1, 1});
+                     if (f % 3 == 0) {
+                       s.DrawDisc(400, 120);
+                     }
+                   }},
+        RepeatCase{"LoopingThenRepainted",
+                   [](Scene& s, int f) {
+                     // The same two drawings in turn, from a texture repainted on the way.
+                     s.PaintCanvas(f < 7 ? 0 : 1);
+                     s.DrawBackground(*s.background);
+                     Bind(*s.canvas, true);
+                     DrawQuad(20.0f + 10.0f * (f % 2), 200, 340, 360);
                    }},
         RepeatCase{"NarrowOpaquePicture",
                    [](Scene& s, int f) {
