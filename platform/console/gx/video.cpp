@@ -50,12 +50,21 @@ GXRModeObj MakeMode() {
 
 GXRModeObj preferredMode = MakeMode();
 
+// Every pixel opaque black, a whole pixel at a time: a byte at a time took
+// milliseconds of the browser build's start.
+void FillOpaqueBlack(uint8_t* pixels) {
+  const uint32_t black = 0xFF000000u; // r, g, b 0 and alpha 255 in memory order on this little-endian host
+  for (std::size_t i = 0; i < host::kFramebufferBytes; i += 4) {
+    std::memcpy(pixels + i, &black, 4);
+  }
+}
+
 // Shown while the output is on but no framebuffer has been named yet.
 const uint8_t* BlackPicture() {
   static uint8_t* picture = [] {
-    auto* pixels = static_cast<uint8_t*>(std::calloc(host::kFramebufferBytes, 1));
-    for (std::size_t i = 3; pixels && i < host::kFramebufferBytes; i += 4) {
-      pixels[i] = 255;
+    auto* pixels = static_cast<uint8_t*>(std::malloc(host::kFramebufferBytes));
+    if (pixels) {
+      FillOpaqueBlack(pixels);
     }
     return pixels;
   }();
@@ -107,10 +116,7 @@ void* SYS_AllocateFramebuffer(GXRModeObj*) {
     host::gx::ForgetFramebuffer(fb);
     // A new framebuffer shows opaque black.
     auto* pixels = static_cast<uint8_t*>(fb);
-    std::memset(pixels, 0, host::kFramebufferBytes);
-    for (std::size_t i = 3; i < host::kFramebufferBytes; i += 4) {
-      pixels[i] = 255;
-    }
+    FillOpaqueBlack(pixels);
   }
   return fb;
 }
