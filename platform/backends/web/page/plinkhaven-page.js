@@ -584,6 +584,45 @@
     if (typeof record.soundLog === 'string' && param('sound-log') !== null) FS.writeFile('/sounds.log', record.soundLog);
   }
 
+  // The card's database is opened while the program downloads: on a fresh
+  // profile opening it is the longest wait between the download and the first
+  // frame. The card's copies then take this connection when it has the layout
+  // the file system's storage makes itself (checked below), and open their own
+  // otherwise. Whatever goes wrong here, the card's own opening says it.
+  let earlyCardDb = null;
+  function openCardStorageEarly() {
+    const kVersion = 21; // the file system storage's database version and store
+    const kStore = 'FILE_DATA';
+    try {
+      const request = indexedDB.open(cardFolder, kVersion);
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        const store = db.objectStoreNames.contains(kStore) ? request.transaction.objectStore(kStore)
+                                                            : db.createObjectStore(kStore);
+        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      request.onsuccess = () => {
+        const db = request.result;
+        db.onversionchange = () => db.close();
+        earlyCardDb = db;
+      };
+      request.onerror = (event) => event.preventDefault();
+    } catch (error) {
+      // No storage for this page.
+    }
+  }
+
+  function takeEarlyCardDb() {
+    const db = earlyCardDb;
+    earlyCardDb = null;
+    if (!db) return;
+    if (db.version === IDBFS.DB_VERSION && db.objectStoreNames.contains(IDBFS.DB_STORE_NAME) && !IDBFS.dbs[cardFolder]) {
+      IDBFS.dbs[cardFolder] = db;
+    } else {
+      db.close();
+    }
+  }
+
   function setUpCard() {
     FS.mkdir(cardFolder);
     let isDone = false;
@@ -605,6 +644,7 @@
     try {
       if (!window.indexedDB) throw new Error('no IndexedDB');
       superviseStorage();
+      takeEarlyCardDb();
       FS.mount(IDBFS, {}, cardFolder);
       // A database that never answers (blocked by another tab) must not stop the
       // game: the copy gives up after a while, sooner than a save's.
@@ -1199,6 +1239,7 @@
       return;
     }
     showProgress(0, 1);
+    openCardStorageEarly();
     Promise.all([download('plinkhaven.wasm'), download('plinkhaven.data')]).then(([wasm, data]) => {
       if (isReloadingForBuild) return;
       Module.wasmBinary = wasm;
