@@ -334,27 +334,35 @@ IMG_LOAD_ERROR Image::_TakeRows(png_bytep* rows, u32 rowCount, bool hasAlpha) {
 }
 
 void Image::_ConvertTexture(png_byte color_type, png_bytep* row_pointers) {
-  // Other layouts leave the picture fully transparent rather than undefined.
-  memset(_pixels, 0, static_cast<size_t>(_width) * _height * 4);
   const bool isRgba = color_type == PNG_COLOR_TYPE_RGB_ALPHA;
-  if (isRgba || color_type == PNG_COLOR_TYPE_RGB) {
-    const u32 bytesPerPixel = isRgba ? 4 : 3;
-    u8* tile = _pixels;
-    for (u32 y = 0; y < _height; y += kTile) {
-      for (u32 x = 0; x < _width; x += kTile, tile += kTileBytes) {
-        for (u32 i = 0; i < kTile * kTile; ++i) {
-          const png_bytep px = row_pointers[y + i / kTile] + (x + i % kTile) * bytesPerPixel;
-          if (isRgba) {
-            tile[2 * i] = px[0];
-            tile[2 * i + 1] = px[1];
-            tile[32 + 2 * i] = px[2];
-            tile[32 + 2 * i + 1] = px[3];
-          } else {
-            tile[2 * i] = 255;
-            tile[2 * i + 1] = px[0];
-            tile[32 + 2 * i] = px[1];
-            tile[32 + 2 * i + 1] = px[2];
-          }
+  if (!isRgba && color_type != PNG_COLOR_TYPE_RGB) {
+    // Other layouts leave the picture fully transparent rather than undefined.
+    memset(_pixels, 0, static_cast<size_t>(_width) * _height * 4);
+    _Flush();
+    return;
+  }
+  // Row by row of the picture: each fills one 8-byte line of both halves of every
+  // tile in its tile row (pixel i of a tile has its (alpha, red) pair at 2 i and
+  // its (green, blue) pair at 32 + 2 i). Sides are whole tiles, so every byte is written.
+  const size_t tileRowBytes = static_cast<size_t>(_width / kTile) * kTileBytes;
+  for (u32 y = 0; y < _height; ++y) {
+    const u8* src = row_pointers[y];
+    u8* line = _pixels + (y / kTile) * tileRowBytes + (y % kTile) * 8;
+    if (isRgba) {
+      // Alpha-first pixels: (alpha, red) and (green, blue) are already byte pairs.
+      for (u32 x = 0; x < _width; x += kTile, src += kTile * 4, line += kTileBytes) {
+        for (u32 c = 0; c < kTile; ++c) {
+          memcpy(line + 2 * c, src + 4 * c, 2);
+          memcpy(line + 32 + 2 * c, src + 4 * c + 2, 2);
+        }
+      }
+    } else {
+      for (u32 x = 0; x < _width; x += kTile, src += kTile * 3, line += kTileBytes) {
+        for (u32 c = 0; c < kTile; ++c) {
+          line[2 * c] = 255;
+          line[2 * c + 1] = src[3 * c];
+          line[32 + 2 * c] = src[3 * c + 1];
+          line[32 + 2 * c + 1] = src[3 * c + 2];
         }
       }
     }

@@ -584,29 +584,26 @@
     if (typeof record.soundLog === 'string' && param('sound-log') !== null) FS.writeFile('/sounds.log', record.soundLog);
   }
 
-  // The card's database is opened while the program downloads: on a fresh
-  // profile opening it is the longest wait between the download and the first
-  // frame. The card's copies then take this connection when it has the layout
-  // the file system's storage makes itself (checked below), and open their own
-  // otherwise. Whatever goes wrong here, the card's own opening says it.
+  // The card's database is asked for by the page itself (index.html), before the
+  // downloads: on a fresh profile opening it is the longest wait before the first
+  // frame. The card's copies take that connection when it has the layout the file
+  // system's storage makes itself (checked below), and open their own otherwise.
+  // Whatever goes wrong here, the card's own opening says it.
   let earlyCardDb = null;
   function openCardStorageEarly() {
-    const kVersion = 21; // the file system storage's database version and store
-    const kStore = 'FILE_DATA';
+    const request = window.plinkhavenCardOpening;
+    if (!request) return;
+    const adopt = () => {
+      const db = request.result;
+      db.onversionchange = () => db.close();
+      earlyCardDb = db;
+    };
     try {
-      const request = indexedDB.open(cardFolder, kVersion);
-      request.onupgradeneeded = () => {
-        const db = request.result;
-        const store = db.objectStoreNames.contains(kStore) ? request.transaction.objectStore(kStore)
-                                                            : db.createObjectStore(kStore);
-        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
-      };
-      request.onsuccess = () => {
-        const db = request.result;
-        db.onversionchange = () => db.close();
-        earlyCardDb = db;
-      };
-      request.onerror = (event) => event.preventDefault();
+      if (request.readyState === 'done') {
+        if (!request.error) adopt();
+      } else {
+        request.addEventListener('success', adopt);
+      }
     } catch (error) {
       // No storage for this page.
     }
@@ -1240,9 +1237,22 @@
     }
     showProgress(0, 1);
     openCardStorageEarly();
-    Promise.all([download('plinkhaven.wasm'), download('plinkhaven.data')]).then(([wasm, data]) => {
+    // The program is compiled as soon as it is here, beside the rest of the download
+    // and the loading of plinkhaven.js, rather than once they are done.
+    let compiled = null;
+    const programBytes = download('plinkhaven.wasm').then((wasm) => {
+      compiled = WebAssembly.compile(wasm);
+      compiled.catch(() => {}); // reported when instantiated
+      return wasm;
+    });
+    Promise.all([programBytes, download('plinkhaven.data')]).then(([wasm, data]) => {
       if (isReloadingForBuild) return;
       Module.wasmBinary = wasm;
+      Module.instantiateWasm = (imports, receive) => {
+        compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((error) => abort('the program could not be compiled: ' + (error.message || error)));
+        return {};
+      };
       Module.getPreloadedPackage = () => data;
       loadingText.textContent = 'Starting Plinkhaven…';
       const program = document.createElement('script');
