@@ -18,10 +18,10 @@
 // very one that made its pixels last time (a still menu, the rows a moving
 // picture does not reach) keeps them as they are; a row whose logs come back
 // (a picture looping through its frames) takes the pixels kept from the last
-// time; and the display copy leaves
-// a framebuffer's line alone when it already holds those pixels. Limit: only
-// the display copy writes the framebuffers it copies into (as the engine does);
-// SYS_AllocateFramebuffer forgets what a new one holds.
+// time; and the display copy leaves a framebuffer's line alone when it already
+// holds those pixels. Limit: only the display copy writes the framebuffers it
+// copies into (as the engine does); SYS_AllocateFramebuffer forgets what a new
+// one holds.
 #include "ogc/gx.h"
 
 #include "console/gx/gx_internal.h"
@@ -97,14 +97,12 @@ struct DepthWrite {
 struct DrawOp {
   enum class Kind : uint8_t { Clear, Kept, Span, SolidCopy };
   Kind kind = Kind::Clear;
-  BlendKind blend = BlendKind::Normal;
-  bool isBilinear = true;
-  uint32_t colour = 0;                  // Clear: the clear colour; Span: the vertex colour
-  const void* source = nullptr;         // Span: the Texture; Kept, SolidCopy: the SolidRect
-  uint64_t identity = 0;                // Span: the texture's generation; Kept, SolidCopy: the rectangle's recording
-  int first = 0, count = 0;             // Span, SolidCopy: the columns
-  int32_t u = 0, v = 0, du = 0, dv = 0; // Span
-  std::size_t offset = 0;               // SolidCopy: where the row lies in the rectangle's pixels
+  uint32_t clearColour = 0;     // Clear
+  const void* source = nullptr; // Span: the Texture; Kept, SolidCopy: the SolidRect
+  uint64_t identity = 0;        // Span: the texture's generation; Kept, SolidCopy: the rectangle's recording
+  int first = 0;                // Span, SolidCopy: the first column
+  std::size_t offset = 0;       // SolidCopy: where the row lies in the rectangle's pixels
+  Span span;                    // Span: the span without its pixels; SolidCopy: its count
   bool operator==(const DrawOp&) const = default;
 };
 
@@ -133,7 +131,6 @@ struct RowState {
   bool isLogged = false;       // false: drawn into directly since the clear, the log tells nothing
   bool isShownValid = false;
   uint64_t contentSerial = 0; // new whenever the row's pixels are written
-  uint64_t logHash = 0;       // of log, when it was last looked up
   uint64_t recentLogs[kRecentLogs] = {};
   std::size_t recentNext = 0;
   std::vector<RowResult> results;
@@ -534,46 +531,34 @@ void ReviveRow(int row, bool isReplacedWhole) {
 // Draws one logged drawing into its row's pixels.
 void DrawLogged(const DrawOp& op, uint32_t* line) {
   if (op.kind == DrawOp::Kind::Span) {
-    Span span;
+    Span span = op.span;
     span.dst = line + op.first;
-    span.count = op.count;
-    span.u = op.u;
-    span.v = op.v;
-    span.du = op.du;
-    span.dv = op.dv;
-    span.colour = op.colour;
-    span.isBilinear = op.isBilinear;
-    span.blend = op.blend;
     DrawSpan(*static_cast<const Texture*>(op.source), span);
   } else if (op.kind == DrawOp::Kind::SolidCopy) {
     const auto* rect = static_cast<const SolidRect*>(op.source);
-    std::copy_n(rect->pixels.data() + op.offset, op.count, line + op.first);
+    std::copy_n(rect->pixels.data() + op.offset, op.span.count, line + op.first);
   }
 }
 
+// Tells logs apart for finding them again; equal logs are still compared whole.
 uint64_t HashLog(const std::vector<DrawOp>& log) {
   uint64_t h = 0x9E3779B97F4A7C15u;
   const auto mix = [&h](uint64_t value) { h ^= value + 0x9E3779B97F4A7C15u + (h << 6) + (h >> 2); };
   for (const DrawOp& op : log) {
-    mix(static_cast<uint64_t>(op.kind) | static_cast<uint64_t>(op.blend) << 8 |
-        static_cast<uint64_t>(op.isBilinear) << 16 | static_cast<uint64_t>(op.colour) << 32);
+    mix(static_cast<uint64_t>(op.kind) | static_cast<uint64_t>(static_cast<uint32_t>(op.first)) << 32);
     mix(reinterpret_cast<uintptr_t>(op.source));
     mix(op.identity);
-    mix(static_cast<uint64_t>(static_cast<uint32_t>(op.first)) | static_cast<uint64_t>(op.count) << 32);
-    mix(static_cast<uint64_t>(static_cast<uint32_t>(op.u)) | static_cast<uint64_t>(static_cast<uint32_t>(op.v)) << 32);
-    mix(static_cast<uint64_t>(static_cast<uint32_t>(op.du)) | static_cast<uint64_t>(static_cast<uint32_t>(op.dv))
-                                                                  << 32);
-    mix(op.offset);
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(op.span.u)) |
+        static_cast<uint64_t>(static_cast<uint32_t>(op.span.v)) << 32);
   }
   return h;
 }
 
 // Gives a logged row the pixels its log made when they were kept; false when not.
-bool TakeKeptResult(int row) {
+bool TakeKeptResult(int row, uint64_t hash) {
   RowState& r = gx.rows[static_cast<std::size_t>(row)];
-  r.logHash = HashLog(r.log);
   for (RowResult& kept : r.results) {
-    if (kept.hash != r.logHash || kept.log != r.log) {
+    if (kept.hash != hash || kept.log != r.log) {
       continue;
     }
     ReviveRow(row, true);
@@ -589,10 +574,10 @@ bool TakeKeptResult(int row) {
 }
 
 // After a logged row was drawn: its pixels are kept when its log came back.
-void KeepResultIfBack(int row) {
+void KeepResultIfBack(int row, uint64_t hash) {
   RowState& r = gx.rows[static_cast<std::size_t>(row)];
-  const bool isBack = std::find(std::begin(r.recentLogs), std::end(r.recentLogs), r.logHash) != std::end(r.recentLogs);
-  r.recentLogs[r.recentNext] = r.logHash;
+  const bool isBack = std::find(std::begin(r.recentLogs), std::end(r.recentLogs), hash) != std::end(r.recentLogs);
+  r.recentLogs[r.recentNext] = hash;
   r.recentNext = (r.recentNext + 1) % kRecentLogs;
   if (!isBack) {
     return;
@@ -608,7 +593,7 @@ void KeepResultIfBack(int row) {
     return;
   }
   slot->log = r.log;
-  slot->hash = r.logHash;
+  slot->hash = hash;
   const uint32_t* line = gx.colour.data() + static_cast<std::ptrdiff_t>(row) * kWidth;
   slot->pixels.assign(line, line + kWidth);
   slot->contentSerial = r.contentSerial;
@@ -632,7 +617,8 @@ void SettleRow(int row) {
     r.pendingFrom = r.log.size();
     return;
   }
-  if (r.isLogged && TakeKeptResult(row)) {
+  const uint64_t hash = r.isLogged ? HashLog(r.log) : 0;
+  if (r.isLogged && TakeKeptResult(row, hash)) {
     return;
   }
   ReviveRow(row, false);
@@ -647,7 +633,7 @@ void SettleRow(int row) {
   if (r.isLogged) {
     r.shown = r.log;
     r.isShownValid = true;
-    KeepResultIfBack(row);
+    KeepResultIfBack(row, hash);
   }
 }
 
@@ -690,11 +676,22 @@ void StartRowLogs(uint32_t clearColour) {
     r.log.clear();
     DrawOp op;
     op.kind = DrawOp::Kind::Clear;
-    op.colour = clearColour;
+    op.clearColour = clearColour;
     r.log.push_back(op);
     r.pendingFrom = r.log.size();
     r.isLogged = true;
   }
+}
+
+// Whether the row still has to draw something from source (a Texture or a
+// SolidRect; any texture when null).
+bool IsPendingFrom(const RowState& r, const void* source) {
+  for (std::size_t i = r.pendingFrom; i < r.log.size(); ++i) {
+    if (source ? r.log[i].source == source : r.log[i].kind == DrawOp::Kind::Span) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Before a slot of solidRects takes a new rectangle: the rows that stand for its
@@ -702,12 +699,7 @@ void StartRowLogs(uint32_t clearColour) {
 void SettleRowsUsing(const SolidRect& rect, int slot) {
   for (int row = 0; row < kHeight; ++row) {
     const auto at = static_cast<std::size_t>(row);
-    const RowState& r = gx.rows[at];
-    bool isUsing = gx.isAnyRowKept && gx.rowKept[at] == slot;
-    for (std::size_t i = r.pendingFrom; i < r.log.size() && !isUsing; ++i) {
-      isUsing = r.log[i].source == &rect;
-    }
-    if (isUsing) {
+    if ((gx.isAnyRowKept && gx.rowKept[at] == slot) || IsPendingFrom(gx.rows[at], &rect)) {
       SettleRow(row);
     }
   }
@@ -912,9 +904,14 @@ std::optional<Span> FastSpan(const Shading& sh, int row, int first, int last) {
 
 // A row's span through a span kernel (or from the solid rectangle kept from last
 // time), drawn now into line.
+// Where a row of a solid rectangle lies in its kept pixels.
+std::size_t SolidRowOffset(int row, int rowFirst, int count) {
+  return static_cast<std::size_t>(row - rowFirst) * static_cast<std::size_t>(count);
+}
+
 void DrawFastRow(const Shading& sh, SolidRectUse& solid, Span span, uint32_t* line, int row, int first, int rowFirst) {
   span.dst = line + first;
-  const std::size_t saved = static_cast<std::size_t>(row - rowFirst) * static_cast<std::size_t>(span.count);
+  const std::size_t saved = SolidRowOffset(row, rowFirst, span.count);
   if (solid.reuse) {
     std::copy_n(solid.reuse->pixels.data() + saved, span.count, span.dst);
     return;
@@ -933,23 +930,17 @@ bool LogFastRow(const Shading& sh, const SolidRectUse& solid, const Span& span, 
   }
   DrawOp op;
   op.first = first;
-  op.count = span.count;
+  op.span = span;
+  op.span.dst = nullptr;
   if (solid.reuse) {
     op.kind = DrawOp::Kind::SolidCopy;
     op.source = solid.reuse;
     op.identity = solid.reuse->recording;
-    op.offset = static_cast<std::size_t>(row - rowFirst) * static_cast<std::size_t>(span.count);
+    op.offset = SolidRowOffset(row, rowFirst, span.count);
   } else {
     op.kind = DrawOp::Kind::Span;
     op.source = sh.tex;
     op.identity = sh.tex->generation;
-    op.blend = span.blend;
-    op.isBilinear = span.isBilinear;
-    op.colour = span.colour;
-    op.u = span.u;
-    op.v = span.v;
-    op.du = span.du;
-    op.dv = span.dv;
   }
   return LogDrawing(row, op);
 }
@@ -1249,12 +1240,8 @@ void SettleDrawingsFrom(const Texture* tex) {
     return;
   }
   for (int row = 0; row < kHeight; ++row) {
-    const RowState& r = gx.rows[static_cast<std::size_t>(row)];
-    for (std::size_t i = r.pendingFrom; i < r.log.size(); ++i) {
-      if (r.log[i].kind == DrawOp::Kind::Span && (tex == nullptr || r.log[i].source == tex)) {
-        SettleRow(row);
-        break;
-      }
+    if (IsPendingFrom(gx.rows[static_cast<std::size_t>(row)], tex)) {
+      SettleRow(row);
     }
   }
 }

@@ -164,6 +164,7 @@ struct Span {
   uint32_t colour = 0xFFFFFFFF;
   bool isBilinear = true;
   BlendKind blend = BlendKind::Normal;
+  bool operator==(const Span&) const = default;
 };
 
 // ---- Logged drawing (gx.cpp) --------------------------------------------

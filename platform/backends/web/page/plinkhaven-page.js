@@ -590,11 +590,16 @@
   // system's storage makes itself (checked below), and open their own otherwise.
   // Whatever goes wrong here, the card's own opening says it.
   let earlyCardDb = null;
-  function openCardStorageEarly() {
+  let isCardOpened = false; // the card's copies have their connection: a later one is closed
+  function adoptEarlyCardOpening() {
     const request = window.plinkhavenCardOpening;
     if (!request) return;
     const adopt = () => {
       const db = request.result;
+      if (isCardOpened) {
+        db.close();
+        return;
+      }
       db.onversionchange = () => db.close();
       earlyCardDb = db;
     };
@@ -612,6 +617,7 @@
   function takeEarlyCardDb() {
     const db = earlyCardDb;
     earlyCardDb = null;
+    isCardOpened = true;
     if (!db) return;
     if (db.version === IDBFS.DB_VERSION && db.objectStoreNames.contains(IDBFS.DB_STORE_NAME) && !IDBFS.dbs[cardFolder]) {
       IDBFS.dbs[cardFolder] = db;
@@ -1236,7 +1242,7 @@
       return;
     }
     showProgress(0, 1);
-    openCardStorageEarly();
+    adoptEarlyCardOpening();
     // The program is compiled as soon as it is here, beside the rest of the download
     // and the loading of plinkhaven.js, rather than once they are done.
     let compiled = null;

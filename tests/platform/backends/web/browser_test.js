@@ -666,17 +666,24 @@ test('every waiting path is in Asyncify\'s list (the checked build plays to the 
 // is the page's reading of it and the window's pad table behind it, not the
 // browser's own gamepad support.
 // A standard gamepad in every page of the context, as window.standInPad (its axes
-// and buttons are the test's to set).
-async function addStandInPad(context) {
-  await context.addInitScript(() => {
+// and buttons are the test's to set). It is plugged in while window.isPadPlugged
+// holds (from the start unless isPlugged is false); window.padAsks counts the
+// page's calls of navigator.getGamepads.
+async function addStandInPad(context, { isPlugged = true } = {}) {
+  await context.addInitScript((plugged) => {
     const pad = {
       id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
       axes: [0, 0, 0, 0],
       buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
     };
     window.standInPad = pad;
-    navigator.getGamepads = () => [pad, null, null, null];
-  });
+    window.isPadPlugged = plugged;
+    window.padAsks = 0;
+    navigator.getGamepads = () => {
+      ++window.padAsks;
+      return window.isPadPlugged ? [pad, null, null, null] : [null, null, null, null];
+    };
+  }, isPlugged);
 }
 
 test('a gamepad: the right stick aims, the right trigger shoots', async () => {
@@ -708,20 +715,7 @@ test('a gamepad: the right stick aims, the right trigger shoots', async () => {
 // over within a second (or at once, when the browser tells of it).
 test('a gamepad plugged in later is found, and no pad is asked for every frame', async () => {
   await h.withBrowser(async (context) => {
-    await context.addInitScript(() => {
-      const pad = {
-        id: 'late pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
-        axes: [0, 0, 0, 0],
-        buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
-      };
-      window.latePad = pad;
-      window.padAsks = 0;
-      window.isPadPlugged = false;
-      navigator.getGamepads = () => {
-        ++window.padAsks;
-        return window.isPadPlugged ? [pad, null, null, null] : [null, null, null, null];
-      };
-    });
+    await addStandInPad(context, { isPlugged: false });
     const page = await h.openGame(context, server.url + '?seed=9&sound-log', 5);
     const count = () => page.evaluate(() => ({ asks: window.padAsks, frames: window.plinkhaven.framesShown }));
     const before = await count();
@@ -734,9 +728,9 @@ test('a gamepad plugged in later is found, and no pad is asked for every frame',
     // Start then opens the home menu.
     await page.evaluate(() => { window.isPadPlugged = true; });
     await page.waitForTimeout(1200);
-    await page.evaluate(() => { window.latePad.buttons[9] = { pressed: true, touched: true, value: 1 }; });
+    await page.evaluate(() => { window.standInPad.buttons[9] = { pressed: true, touched: true, value: 1 }; });
     await settle(page, 3);
-    await page.evaluate(() => { window.latePad.buttons[9] = { pressed: false, touched: false, value: 0 }; });
+    await page.evaluate(() => { window.standInPad.buttons[9] = { pressed: false, touched: false, value: 0 }; });
     await settle(page, 3);
     const sounds = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/sounds.log')));
     assert.match(sounds, / home-open/, `the plugged-in pad's Start did nothing: ${sounds}`);
