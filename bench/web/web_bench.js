@@ -3,7 +3,8 @@
 //   - the whole download, gzip-compressed as a web server would send it;
 //   - the first frame on screen after navigation, median of fresh loads;
 //   - the game's own work per frame in WebAssembly and natively (bench/web/frame_work)
-//     on the same seeded game, and their ratio, both kept to the same fast CPUs;
+//     on the same seeded game, and their ratio, both kept to the same fast CPUs; and
+//     the same for each mode's own script (frames in play rather than the menu's);
 //   - frame rates with the CPU throttled 4x (the usual stand-in for a cheap phone) in a
 //     target mode, the alley, the space mode and the front menu (the scripts keep each
 //     game going well past the measured frames), on a 1024x768 page at device pixel
@@ -137,8 +138,8 @@ function allowedCpus() {
 }
 
 // The native program's run of the same game, kept to cpus when they are given.
-const runNative = (cpus, frames) => {
-  const game = [frameWork, sameGame, String(kSeed), String(frames)];
+const runNative = (cpus, frames, script = sameGame) => {
+  const game = [frameWork, script, String(kSeed), String(frames)];
   const text = (cpus ? execFileSync('taskset', ['-c', cpus, ...game]) : execFileSync(game[0], game.slice(1))).toString();
   return { text, median: Number(/median ([0-9.]+) ms/.exec(text)[1]) };
 };
@@ -176,9 +177,28 @@ function pinnedChromium(folder, cpus) {
   return { executablePath: wrapper, env: { ...process.env, PLINKHAVEN_PIN_CPUS: cpus, PLINKHAVEN_PIN_BROWSER: browser } };
 }
 
+// The WebAssembly frame work of one seeded game (`script` in the served extra folder),
+// in a browser of its own: a second page of the same profile would be answered by
+// the service worker, without the headers that isolate it.
+async function wasmWork(url, script, cpus) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-bench-pin-'));
+  const browser = await h.launch(cpus ? pinnedChromium(folder, cpus) : {});
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(url + `?seed=${kSeed}&frames=${kFrames}&script=extra/${script}`);
+    await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 300000 });
+    if (!(await page.evaluate(() => window.crossOriginIsolated))) console.log('(the page is not cross-origin isolated: its clock steps 100 µs)');
+    return (await page.evaluate(() => window.plinkhaven.frameTimes())).work;
+  } finally {
+    await browser.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 // The native run comes just before and just after the browser's, on the same CPUs,
 // and the ratio takes their mean: a CPU whose speed changed meanwhile shows as two
-// native figures far apart.
+// native figures far apart. The seeded game's median frame is the front menu's once
+// its game is over; each mode's own script then gives the ratio of frames in play.
 async function measureFrameWork(url) {
   const hasNative = fs.existsSync(frameWork);
   const cpus = hasNative ? pickCpus() : null;
@@ -189,28 +209,22 @@ async function measureFrameWork(url) {
     natives.push(ms);
   };
   if (hasNative) native();
-  let wasm = NaN;
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-bench-pin-'));
-  const browser = await h.launch(cpus ? pinnedChromium(folder, cpus) : {});
-  try {
-    const page = await browser.context.newPage();
-    await page.goto(url + `?seed=${kSeed}&frames=${kFrames}&script=extra/same_game.script`);
-    await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 300000 });
-    if (!(await page.evaluate(() => window.crossOriginIsolated))) console.log('(the page is not cross-origin isolated: its clock steps 100 µs)');
-    const work = (await page.evaluate(() => window.plinkhaven.frameTimes())).work;
-    wasm = median(work);
-    console.log(`wasm frame work:   median ${wasm.toFixed(3)} ms, 90th percentile ` +
-      `${percentile(work, 0.9).toFixed(3)} ms over ${work.length} frames ${load()}`);
-  } finally {
-    await browser.close();
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
+  const work = await wasmWork(url, 'same_game.script', cpus);
+  const wasm = median(work);
+  console.log(`wasm frame work:   median ${wasm.toFixed(3)} ms, 90th percentile ` +
+    `${percentile(work, 0.9).toFixed(3)} ms over ${work.length} frames ${load()}`);
   if (!hasNative) {
     console.log(`(no native figure: build ${frameWork})`);
     return;
   }
   native();
   console.log(`wasm / native frame work: ${(wasm / mean(natives)).toFixed(2)}x (budget 1.5x)`);
+  console.log('each mode in play (median frame work, native / wasm / ratio):');
+  for (const mode of modes) {
+    const wasmMs = median(await wasmWork(url, `${mode}.script`, cpus));
+    const nativeMs = runNative(cpus, kFrames, path.join(__dirname, 'data', `${mode}.script`)).median;
+    console.log(`  ${mode.padEnd(8)} ${nativeMs.toFixed(3)} / ${wasmMs.toFixed(3)} ms  ${(wasmMs / nativeMs).toFixed(2)}x ${load()}`);
+  }
 }
 
 // Where the sampled time went, by the innermost frame that tells: the canvas's
