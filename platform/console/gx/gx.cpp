@@ -96,15 +96,22 @@ struct DepthWrite {
 // same start draw the same pixels.
 struct DrawOp {
   enum class Kind : uint8_t { Clear, Kept, Span, SolidCopy };
-  Kind kind = Kind::Clear;
-  uint32_t clearColour = 0;     // Clear
-  const void* source = nullptr; // Span: the Texture; Kept, SolidCopy: the SolidRect
   uint64_t identity = 0;        // Span: the texture's generation; Kept, SolidCopy: the rectangle's recording
-  int first = 0;                // Span, SolidCopy: the first column
-  std::size_t offset = 0;       // SolidCopy: where the row lies in the rectangle's pixels
   Span span;                    // Span: the span without its pixels; SolidCopy: its count
-  bool operator==(const DrawOp&) const = default;
+  const void* source = nullptr; // Span: the Texture; Kept, SolidCopy: the SolidRect
+  uint32_t clearColour = 0;     // Clear
+  int first = 0;                // Span, SolidCopy: the first column
+  uint32_t offset = 0;          // SolidCopy: where the row lies in the rectangle's pixels
+  Kind kind = Kind::Clear;
+  uint8_t unused[3] = {};
 };
+// Equal drawings have equal bytes, so that whole logs compare as bytes (a row's
+// log is compared with the one that made its pixels at every display copy).
+static_assert(std::has_unique_object_representations_v<DrawOp>, "a drawing's bytes must tell it apart");
+
+bool SameLogs(const std::vector<DrawOp>& a, const std::vector<DrawOp>& b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size() * sizeof(DrawOp));
+}
 
 // Drawings into a row beyond this many since its clear are drawn at once, unlogged.
 constexpr std::size_t kMaxLoggedOps = 256;
@@ -558,7 +565,7 @@ uint64_t HashLog(const std::vector<DrawOp>& log) {
 bool TakeKeptResult(int row, uint64_t hash) {
   RowState& r = gx.rows[static_cast<std::size_t>(row)];
   for (RowResult& kept : r.results) {
-    if (kept.hash != hash || kept.log != r.log) {
+    if (kept.hash != hash || !SameLogs(kept.log, r.log)) {
       continue;
     }
     ReviveRow(row, true);
@@ -611,7 +618,7 @@ void SettleRow(int row) {
   if (!isStale && !isKept && r.pendingFrom >= r.log.size()) {
     return; // the pixels are up to date
   }
-  if (r.isLogged && r.isShownValid && r.log == r.shown) {
+  if (r.isLogged && r.isShownValid && SameLogs(r.log, r.shown)) {
     gx.isRowStale[at] = 0;
     gx.rowKept[at] = -1;
     r.pendingFrom = r.log.size();
@@ -936,7 +943,7 @@ bool LogFastRow(const Shading& sh, const SolidRectUse& solid, const Span& span, 
     op.kind = DrawOp::Kind::SolidCopy;
     op.source = solid.reuse;
     op.identity = solid.reuse->recording;
-    op.offset = SolidRowOffset(row, rowFirst, span.count);
+    op.offset = static_cast<uint32_t>(SolidRowOffset(row, rowFirst, span.count));
   } else {
     op.kind = DrawOp::Kind::Span;
     op.source = sh.tex;

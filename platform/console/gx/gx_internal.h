@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "pixel packing assumes a little-endian host");
@@ -163,9 +164,14 @@ struct Span {
   int32_t u = 0, v = 0, du = 0, dv = 0;
   uint32_t colour = 0xFFFFFFFF;
   bool isBilinear = true;
+  uint8_t unused[3] = {}; // named, so that equal spans have equal bytes (logs compare as bytes)
   BlendKind blend = BlendKind::Normal;
-  bool operator==(const Span&) const = default;
 };
+static_assert(std::has_unique_object_representations_v<Span>, "a span's bytes must tell it apart");
+
+// Whether `bytes` bytes at a and b are the same, in vector steps (the browser
+// build's C library compares a byte at a time).
+bool SameBytes(const void* a, const void* b, std::size_t bytes);
 
 // ---- Logged drawing (gx.cpp) --------------------------------------------
 

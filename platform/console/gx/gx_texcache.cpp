@@ -22,6 +22,28 @@
 #endif
 
 namespace host::gx {
+
+// In 64-byte steps, stopping at the first step that differs.
+bool SameBytes(const void* first, const void* second, std::size_t bytes) {
+  const auto* a = static_cast<const uint8_t*>(first);
+  const auto* b = static_cast<const uint8_t*>(second);
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 64 <= bytes; i += 64) {
+    __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    for (std::size_t k = 16; k < 64; k += 16) {
+      same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + k)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k))));
+    }
+    if (_mm_movemask_epi8(same) != 0xFFFF) {
+      return false;
+    }
+  }
+#endif
+  return i == bytes || std::memcmp(a + i, b + i, bytes - i) == 0; // no null pointers for memcmp
+}
+
 namespace {
 
 constexpr int kMaxTextureSize = 1024;
@@ -73,26 +95,6 @@ void UntileTile(const uint8_t* tile, uint32_t* out, int pitch) {
     out[(i / 4) * pitch + i % 4] = Pack(tile[2 * i + 1], tile[32 + 2 * i], tile[32 + 2 * i + 1], tile[2 * i]);
   }
 #endif
-}
-
-// Whether `bytes` bytes at a and b are the same; in 64-byte steps, stopping at the
-// first step that differs.
-bool SameBytes(const uint8_t* a, const uint8_t* b, std::size_t bytes) {
-  std::size_t i = 0;
-#ifdef __SSE2__
-  for (; i + 64 <= bytes; i += 64) {
-    __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-    for (std::size_t k = 16; k < 64; k += 16) {
-      same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + k)),
-                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k))));
-    }
-    if (_mm_movemask_epi8(same) != 0xFFFF) {
-      return false;
-    }
-  }
-#endif
-  return std::memcmp(a + i, b + i, bytes - i) == 0;
 }
 
 void Untile(Entry& entry) {
