@@ -198,7 +198,8 @@ async function wasmWork(url, script, cpus) {
 // The native run comes just before and just after the browser's, on the same CPUs,
 // and the ratio takes their mean: a CPU whose speed changed meanwhile shows as two
 // native figures far apart. The seeded game's median frame is the front menu's once
-// its game is over; each mode's own script then gives the ratio of frames in play.
+// its game is over; each mode's own script then gives the ratio of frames in play
+// (one native run each, after the browser's).
 async function measureFrameWork(url) {
   const hasNative = fs.existsSync(frameWork);
   const cpus = hasNative ? pickCpus() : null;

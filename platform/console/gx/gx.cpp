@@ -909,13 +909,13 @@ std::optional<Span> FastSpan(const Shading& sh, int row, int first, int last) {
   return span;
 }
 
-// A row's span through a span kernel (or from the solid rectangle kept from last
-// time), drawn now into line.
 // Where a row of a solid rectangle lies in its kept pixels.
 std::size_t SolidRowOffset(int row, int rowFirst, int count) {
   return static_cast<std::size_t>(row - rowFirst) * static_cast<std::size_t>(count);
 }
 
+// A row's span through a span kernel (or from the solid rectangle kept from last
+// time), drawn now into line.
 void DrawFastRow(const Shading& sh, SolidRectUse& solid, Span span, uint32_t* line, int row, int first, int rowFirst) {
   span.dst = line + first;
   const std::size_t saved = SolidRowOffset(row, rowFirst, span.count);

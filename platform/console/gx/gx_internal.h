@@ -49,6 +49,10 @@ void NoteMemoryFlushed(const void* start, std::size_t len);
 void InvalidateTextures();
 // Empties the cache completely.
 void ResetTextureCache();
+// Whether `bytes` bytes at a and b are the same, in vector steps (the browser
+// build's C library compares a byte at a time): the cache's check of flushed
+// memory, and the comparison of row logs.
+bool SameBytes(const void* a, const void* b, std::size_t bytes);
 
 // ---- Pixel arithmetic ----------------------------------------------------
 
@@ -168,10 +172,6 @@ struct Span {
   BlendKind blend = BlendKind::Normal;
 };
 static_assert(std::has_unique_object_representations_v<Span>, "a span's bytes must tell it apart");
-
-// Whether `bytes` bytes at a and b are the same, in vector steps (the browser
-// build's C library compares a byte at a time).
-bool SameBytes(const void* a, const void* b, std::size_t bytes);
 
 // ---- Logged drawing (gx.cpp) --------------------------------------------
 

@@ -1246,14 +1246,13 @@
     // The program is compiled as soon as it is here, beside the rest of the download
     // and the loading of plinkhaven.js, rather than once they are done.
     let compiled = null;
-    const programBytes = download('plinkhaven.wasm').then((wasm) => {
+    const programDownload = download('plinkhaven.wasm').then((wasm) => {
       compiled = WebAssembly.compile(wasm);
       compiled.catch(() => {}); // reported when instantiated
-      return wasm;
     });
-    Promise.all([programBytes, download('plinkhaven.data')]).then(([wasm, data]) => {
+    Promise.all([programDownload, download('plinkhaven.data')]).then(([, data]) => {
       if (isReloadingForBuild) return;
-      Module.wasmBinary = wasm;
+      // Only the compiled program is kept: the program's own loader never reads the bytes.
       Module.instantiateWasm = (imports, receive) => {
         compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
           .catch((error) => abort('the program could not be compiled: ' + (error.message || error)));
