@@ -2,12 +2,18 @@
 // retraces), natively and headless, for the same seed and input script as the
 // browser benchmark (web_bench.js) plays in Chromium.
 //
-//   frame_work SCRIPT SEED FRAMES
+//   frame_work [--paced] SCRIPT SEED FRAMES
+//
+// Frames follow each other at once, or with --paced at the console's rate,
+// waiting between them as the window does. The same work takes several times as
+// long after a wait (the processor's caches and clock have cooled meanwhile), so
+// a figure is only comparable with one taken the same way.
 //
 // Prints "native frame work: median M ms, 90th percentile P ms over N frames".
 #include "backends/headless/headless.h"
 #include "host/backend.h"
 #include "host/card.h"
+#include "host/pacing.h"
 #include "host/seed.h"
 #include "input/script.h"
 
@@ -17,6 +23,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,7 +40,7 @@ std::filesystem::path card;
 // Times the game's turn: from the end of one retrace to the picture of the next.
 class TimingBackend final : public host::Backend {
 public:
-  explicit TimingBackend(host::Script script) { inner_.SetScript(std::move(script)); }
+  TimingBackend(host::Script script, bool isPaced) : isPaced_(isPaced) { inner_.SetScript(std::move(script)); }
   void PollInput(uint64_t frame) override { inner_.PollInput(frame); }
   void Present(const uint8_t* rgba, int width, int height, uint64_t frame) override {
     if (hasRetraced_) {
@@ -41,12 +49,22 @@ public:
     inner_.Present(rgba, width, height, frame);
   }
   void WaitRetrace() override {
+    if (isPaced_) {
+      const double start = NowMs();
+      host::SleepUntil(
+          start + pacer_.NextWait(start), [] { return NowMs(); },
+          [](double ms) { std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms)); });
+    }
     retraced_ = Clock::now();
     hasRetraced_ = true;
   }
 
 private:
+  static double NowMs() { return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(); }
+
   host::HeadlessBackend inner_;
+  bool isPaced_;
+  host::FramePacer pacer_;
   Clock::time_point retraced_;
   bool hasRetraced_ = false;
 };
@@ -67,8 +85,13 @@ void Report() {
 } // namespace
 
 int main(int argc, char** argv) {
+  const bool isPaced = argc > 1 && std::string_view(argv[1]) == "--paced";
+  if (isPaced) {
+    --argc;
+    ++argv;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: frame_work SCRIPT SEED FRAMES\n");
+    std::fprintf(stderr, "usage: frame_work [--paced] SCRIPT SEED FRAMES\n");
     return 2;
   }
   host::ParsedScript script = host::LoadScript(argv[1]);
@@ -86,7 +109,7 @@ int main(int argc, char** argv) {
   host::SetSeed(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
   host::SetFrameLimit(std::strtoull(argv[3], nullptr, 10));
   std::atexit(Report);
-  static TimingBackend backend(std::move(script.script));
+  static TimingBackend backend(std::move(script.script), isPaced);
   host::SetBackend(&backend);
   char name[] = "plinkhaven";
   char* gameArgv[] = {name, nullptr};

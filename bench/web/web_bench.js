@@ -3,8 +3,9 @@
 //   - the whole download, gzip-compressed as a web server would send it;
 //   - the first frame on screen after navigation, median of fresh loads;
 //   - the game's own work per frame in WebAssembly and natively (bench/web/frame_work)
-//     on the same seeded game, and their ratio, both kept to the same fast CPUs; and
-//     the same for each mode's own script (frames in play rather than the menu's);
+//     on the same seeded game and on each mode's own script (frames in play rather
+//     than the menu's), both kept to the same fast CPUs, with the frames back to back
+//     and at the console's rate, and each pair's ratio;
 //   - frame rates with the CPU throttled 4x (the usual stand-in for a cheap phone) in a
 //     target mode, the alley, the space mode and the front menu (the scripts keep each
 //     game going well past the measured frames), on a 1024x768 page at device pixel
@@ -137,9 +138,10 @@ function allowedCpus() {
   return cpus;
 }
 
-// The native program's run of the same game, kept to cpus when they are given.
-const runNative = (cpus, frames, script = sameGame) => {
-  const game = [frameWork, script, String(kSeed), String(frames)];
+// The native program's run of the same game, kept to cpus when they are given;
+// paced: at the console's rate, waiting between frames as the window does.
+const runNative = (cpus, frames, script = sameGame, isPaced = false) => {
+  const game = [frameWork, ...(isPaced ? ['--paced'] : []), script, String(kSeed), String(frames)];
   const text = (cpus ? execFileSync('taskset', ['-c', cpus, ...game]) : execFileSync(game[0], game.slice(1))).toString();
   return { text, median: Number(/median ([0-9.]+) ms/.exec(text)[1]) };
 };
@@ -177,17 +179,53 @@ function pinnedChromium(folder, cpus) {
   return { executablePath: wrapper, env: { ...process.env, PLINKHAVEN_PIN_CPUS: cpus, PLINKHAVEN_PIN_BROWSER: browser } };
 }
 
+// Answers the page's every wait at once (a message to itself, which the browser
+// does not hold back as it does a timer), so that its frames follow each other as
+// the headless native program's do. Counts the waits it answered: none means the
+// page no longer waits through Module.web.wait, and the figure would be paced.
+function answerWaitsAtOnce() {
+  let module;
+  window.plinkhavenBenchTurns = 0;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set(value) {
+      if (value && value.web && !value.web.isAnsweredAtOnce) {
+        const channel = new MessageChannel();
+        let waiting = null;
+        channel.port1.onmessage = () => {
+          const resolve = waiting;
+          waiting = null;
+          ++window.plinkhavenBenchTurns;
+          resolve(0);
+        };
+        value.web.wait = () => new Promise((resolve) => {
+          waiting = resolve;
+          channel.port2.postMessage(0);
+        });
+        value.web.isAnsweredAtOnce = true;
+      }
+      module = value;
+    },
+  });
+}
+
 // The WebAssembly frame work of one seeded game (`script` in the served extra folder),
-// in a browser of its own: a second page of the same profile would be answered by
-// the service worker, without the headers that isolate it.
-async function wasmWork(url, script, cpus) {
+// paced as the page plays or back to back, in a browser of its own: a second page
+// of the same profile would be answered by the service worker, without the headers
+// that isolate it.
+async function wasmWork(url, script, cpus, isPaced) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'plinkhaven-bench-pin-'));
   const browser = await h.launch(cpus ? pinnedChromium(folder, cpus) : {});
   try {
     const page = await browser.context.newPage();
+    if (!isPaced) await page.addInitScript(answerWaitsAtOnce);
     await page.goto(url + `?seed=${kSeed}&frames=${kFrames}&script=extra/${script}`);
     await page.waitForFunction(() => window.plinkhaven && window.plinkhaven.ended, null, { timeout: 300000 });
     if (!(await page.evaluate(() => window.crossOriginIsolated))) console.log('(the page is not cross-origin isolated: its clock steps 100 µs)');
+    if (!isPaced && (await page.evaluate(() => window.plinkhavenBenchTurns)) < kFrames / 2) {
+      throw new Error('the page\'s waits were not answered at once: it no longer waits through Module.web.wait');
+    }
     return (await page.evaluate(() => window.plinkhaven.frameTimes())).work;
   } finally {
     await browser.close();
@@ -195,37 +233,43 @@ async function wasmWork(url, script, cpus) {
   }
 }
 
-// The native run comes just before and just after the browser's, on the same CPUs,
-// and the ratio takes their mean: a CPU whose speed changed meanwhile shows as two
-// native figures far apart. The seeded game's median frame is the front menu's once
-// its game is over; each mode's own script then gives the ratio of frames in play
-// (one native run each, after the browser's).
+// The same work takes several times as long right after a wait as it does with
+// the frames back to back (the processor's caches and clock cool down while it
+// waits), natively as in the browser, so each ratio compares like with like: the
+// frames back to back (the native program headless, the page with its waits
+// answered at once), and at the console's rate (the native program waiting as the
+// window does, the page as it plays). The back-to-back native run comes just
+// before and just after the browser's, on the same CPUs, and the ratio takes their
+// mean: a CPU whose speed changed meanwhile shows as two native figures far apart.
+// The seeded game's median frame is the front menu's once its game is over; each
+// mode's own script gives the ratio of frames in play.
 async function measureFrameWork(url) {
-  const hasNative = fs.existsSync(frameWork);
-  const cpus = hasNative ? pickCpus() : null;
-  const natives = [];
-  const native = () => {
-    const { text, median: ms } = runNative(cpus, kFrames);
-    console.log(`${text.trimEnd()} ${load()}`);
-    natives.push(ms);
-  };
-  if (hasNative) native();
-  const work = await wasmWork(url, 'same_game.script', cpus);
-  const wasm = median(work);
-  console.log(`wasm frame work:   median ${wasm.toFixed(3)} ms, 90th percentile ` +
-    `${percentile(work, 0.9).toFixed(3)} ms over ${work.length} frames ${load()}`);
-  if (!hasNative) {
-    console.log(`(no native figure: build ${frameWork})`);
+  if (!fs.existsSync(frameWork)) {
+    console.log(`(no frame work figures: build ${frameWork})`);
     return;
   }
-  native();
-  console.log(`wasm / native frame work: ${(wasm / mean(natives)).toFixed(2)}x (budget 1.5x)`);
-  console.log('each mode in play (median frame work, native / wasm / ratio):');
-  for (const mode of modes) {
-    const wasmMs = median(await wasmWork(url, `${mode}.script`, cpus));
-    const nativeMs = runNative(cpus, kFrames, path.join(__dirname, 'data', `${mode}.script`)).median;
-    console.log(`  ${mode.padEnd(8)} ${nativeMs.toFixed(3)} / ${wasmMs.toFixed(3)} ms  ${(wasmMs / nativeMs).toFixed(2)}x ${load()}`);
+  const cpus = pickCpus();
+  console.log('frame work, median of each run\'s frames, native / wasm ms and their ratio (budget 1.5x):');
+  console.log(`  ${'script'.padEnd(10)} ${'back to back'.padEnd(44)} at the console's rate`);
+  const scripts = [{ name: 'same game', file: 'same_game.script', native: sameGame }].concat(
+    modes.map((mode) => ({ name: mode, file: `${mode}.script`, native: path.join(__dirname, 'data', `${mode}.script`) })));
+  const worst = { backToBack: 0, paced: 0 };
+  for (const script of scripts) {
+    const before = runNative(cpus, kFrames, script.native).median;
+    const wasmBackToBack = median(await wasmWork(url, script.file, cpus, false));
+    const after = runNative(cpus, kFrames, script.native).median;
+    const nativeBackToBack = mean([before, after]);
+    const wasmPaced = median(await wasmWork(url, script.file, cpus, true));
+    const nativePaced = runNative(cpus, kFrames, script.native, true).median;
+    const ratio = (wasm, native) => wasm / native;
+    const cell = (native, wasm) => `${native.toFixed(3)} / ${wasm.toFixed(3)} ${ratio(wasm, native).toFixed(2)}x`;
+    worst.backToBack = Math.max(worst.backToBack, ratio(wasmBackToBack, nativeBackToBack));
+    worst.paced = Math.max(worst.paced, ratio(wasmPaced, nativePaced));
+    console.log(`  ${script.name.padEnd(10)} ${`${cell(nativeBackToBack, wasmBackToBack)} (native ${before.toFixed(3)}, ` +
+      `${after.toFixed(3)})`.padEnd(44)} ${cell(nativePaced, wasmPaced)} ${load()}`);
   }
+  console.log(`  largest wasm / native ratio: ${worst.backToBack.toFixed(2)}x back to back, ` +
+    `${worst.paced.toFixed(2)}x at the console's rate (budget 1.5x)`);
 }
 
 // Where the sampled time went, by the innermost frame that tells: the canvas's

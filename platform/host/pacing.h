@@ -34,4 +34,15 @@ private:
   bool isStarted_ = false;
 };
 
+// A native program's wait until `dueMs` on the clock `nowMs()`: asleep until
+// nearly due (`sleepMs(ms)`), then the last moments on the clock, as a sleep
+// overshoots by up to a millisecond or so.
+template <typename Now, typename Sleep> void SleepUntil(double dueMs, Now nowMs, Sleep sleepMs) {
+  for (double now = nowMs(); now < dueMs; now = nowMs()) {
+    if (dueMs - now > 2.0) {
+      sleepMs(dueMs - now - 1.5);
+    }
+  }
+}
+
 } // namespace host

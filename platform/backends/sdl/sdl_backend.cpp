@@ -339,14 +339,9 @@ void WindowBackend::WaitRetrace() {
     WaitForFocus();
   }
   const double start = NowMs();
-  const double due = start + pacer_.NextWait(start);
-  // Asleep until nearly due, then the last moments on the clock: a sleep
-  // overshoots by up to a millisecond or so.
-  for (double now = NowMs(); now < due; now = NowMs()) {
-    if (due - now > 2.0) {
-      SDL_Delay(static_cast<Uint32>(due - now - 1.5));
-    }
-  }
+  SleepUntil(
+      start + pacer_.NextWait(start), [this] { return NowMs(); },
+      [](double ms) { SDL_Delay(static_cast<Uint32>(ms)); });
 }
 
 void WindowBackend::Rumble(int chan, bool isOn) {

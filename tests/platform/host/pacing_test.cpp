@@ -1,9 +1,13 @@
 // The frame pacing the window and the page share: a frame every 1001/60 ms
 // from the first, work in a frame shortens its wait, a stall starts afresh
-// rather than racing, and a pause counts no frames.
+// rather than racing, and a pause counts no frames; and the native programs'
+// wait for a due time, which must neither end early nor oversleep.
 #include "host/pacing.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -38,6 +42,54 @@ TEST(FramePacer, AStallOrAPauseStartsAfreshInsteadOfRacing) {
   // Back from a pause: the next frame is a period after the return.
   pacer.Restart(5000.0);
   EXPECT_NEAR(pacer.NextWait(5000.0), kFramePeriodMs, 1e-9);
+}
+
+// A clock that only moves when slept on or looked at, and a sleep that
+// overshoots by `overshootMs`, as a busy machine's does.
+struct FakeClock {
+  double nowMs = 0.0;
+  double lookMs = 0.01; // each look at the clock takes this long
+  double overshootMs = 0.0;
+  std::vector<double> sleeps;
+  double Now() {
+    nowMs += lookMs;
+    return nowMs;
+  }
+  void Sleep(double ms) {
+    sleeps.push_back(ms);
+    nowMs += ms + overshootMs;
+  }
+};
+
+TEST(SleepUntil, EndsOnTimeAsleepForMostOfTheWaitWhateverTheSleepOvershoots) {
+  struct Case {
+    const char* name;
+    double startMs, dueMs, overshootMs;
+    int sleepsAtMost;
+  };
+  const Case cases[] = {
+      {"a whole period", 0.0, kFramePeriodMs, 0.0, 1},
+      {"a sleep a millisecond late", 0.0, kFramePeriodMs, 1.0, 1},
+      {"less than the last moments: no sleep", 10.0, 11.5, 0.0, 0},
+      {"due already", 20.0, 19.0, 0.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeClock clock;
+    clock.nowMs = c.startMs;
+    clock.overshootMs = c.overshootMs;
+    host::SleepUntil(
+        c.dueMs, [&] { return clock.Now(); }, [&](double ms) { clock.Sleep(ms); });
+    EXPECT_GE(clock.nowMs, c.dueMs) << "never before it is due";
+    // The last look at the clock is the one that found it due.
+    EXPECT_LT(clock.nowMs, std::max(c.dueMs, c.startMs) + 2 * clock.lookMs)
+        << "no later than the first look that finds it due";
+    EXPECT_LE(static_cast<int>(clock.sleeps.size()), c.sleepsAtMost);
+    for (const double ms : clock.sleeps) {
+      EXPECT_GT(ms, 0.0);
+      EXPECT_LE(c.startMs + ms + 1.5, c.dueMs + 1e-9) << "a sleep ends a moment before it is due";
+    }
+  }
 }
 
 } // namespace
