@@ -578,6 +578,96 @@ const uint32_t* BlendVertically(const Texture& tex, const RowPairSetUp& rp) {
   return scratch;
 }
 
+// Four pixels' texels from the vertically blended row (`blended` holds texel
+// columns lo on), blended horizontally: `u` is their clamped coordinates and
+// `column` its texel columns, of which the end lanes' are column0 and column3.
+inline __attribute__((always_inline)) v128_t SampleQuad(const RowPairSetUp& rp, const uint32_t* blended, v128_t u,
+                                                        v128_t column, int column0, int column3) {
+  const int lo = rp.lo;
+  v128_t left, right;
+  if (rp.isNarrowStep && column3 - column0 == 3) {
+    // Steps of at most one texel that add up to three are steps of one: the
+    // pixels read four neighbouring texels in order, as loaded.
+    left = wasm_v128_load(blended + (column0 - lo));
+    right = wasm_v128_load(blended + (column0 - lo) + 1);
+  } else if (rp.isNarrowStep) {
+    // The four pixels read at most five neighbouring texels: two loads, picked apart.
+    const int first = std::min(column0, column3);
+    const int base = first - lo;
+    // Each lane's texel offset (0 .. 3) times four, in all four of its bytes, plus
+    // the byte's place in the texel.
+    const v128_t offset = wasm_i32x4_shl(wasm_i32x4_sub(column, wasm_i32x4_splat(first)), 2);
+    const v128_t bytes =
+        wasm_i8x16_add(wasm_i8x16_shuffle(offset, offset, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12),
+                       wasm_i32x4_splat(0x03020100));
+    left = wasm_i8x16_swizzle(wasm_v128_load(blended + base), bytes);
+    right = wasm_i8x16_swizzle(wasm_v128_load(blended + base + 1), bytes);
+  } else {
+    const uint32_t* at = blended - lo;
+    const int column1 = wasm_i32x4_extract_lane(column, 1);
+    const int column2 = wasm_i32x4_extract_lane(column, 2);
+    left = wasm_i32x4_make(static_cast<int32_t>(at[column0]), static_cast<int32_t>(at[column1]),
+                           static_cast<int32_t>(at[column2]), static_cast<int32_t>(at[column3]));
+    right = wasm_i32x4_make(static_cast<int32_t>(at[column0 + 1]), static_cast<int32_t>(at[column1 + 1]),
+                            static_cast<int32_t>(at[column2 + 1]), static_cast<int32_t>(at[column3 + 1]));
+  }
+  const v128_t fu = wasm_v128_and(wasm_u32x4_shr(u, 16 - kWeightBits), wasm_i32x4_splat(kWeightOne - 1));
+  return LerpPixels(left, right, fu);
+}
+
+// The pixels of a span along one row pair, from the row blended vertically;
+// kIsInside: no pixel's coordinate needs clamping (the span's ends lie inside).
+template <bool kIsInside>
+void ShadeRowPair(const Texture& tex, const Span& span, const RowPairSetUp& rp, const uint32_t* blended) {
+  const Shader sh = MakeShader(tex, span);
+  const v128_t minU = wasm_i32x4_splat(-kFixedOne);
+  const v128_t maxUv = wasm_i32x4_splat(rp.maxU);
+  const auto clamped = [&](v128_t lanes) {
+    if constexpr (kIsInside) {
+      return lanes;
+    } else {
+      return wasm_i32x4_min(wasm_i32x4_max(lanes, minU), maxUv);
+    }
+  };
+  v128_t uRun = LaneCoords(span.u, span.du, 0, 4);
+  const v128_t uStep = wasm_i32x4_splat(static_cast<int32_t>(static_cast<uint32_t>(span.du) * 4u));
+  // Nothing to skip when every block the span reads has a visible texel.
+  const bool isSkipping = rp.isSkipping && (BlockBits(rp.lo, rp.hi, tex.width) & ~rp.visible) != 0;
+  int i = 0;
+  // Eight pixels a turn, two quads, while eight remain: the work that is not
+  // vector work (the look at the blocks read, the loop) is then done half as often.
+  for (; i + 8 <= span.count; i += 8) {
+    const v128_t uA = clamped(uRun);
+    uRun = wasm_i32x4_add(uRun, uStep);
+    const v128_t uB = clamped(uRun);
+    uRun = wasm_i32x4_add(uRun, uStep);
+    const v128_t columnA = wasm_i32x4_shr(uA, 16);
+    const v128_t columnB = wasm_i32x4_shr(uB, 16);
+    const int a0 = wasm_i32x4_extract_lane(columnA, 0);
+    const int a3 = wasm_i32x4_extract_lane(columnA, 3);
+    const int b0 = wasm_i32x4_extract_lane(columnB, 0);
+    const int b3 = wasm_i32x4_extract_lane(columnB, 3);
+    // Coordinates are monotone along the span: the end lanes bound the texels read
+    // (at most nine neighbouring ones, when the steps are narrow).
+    if (isSkipping && IsClearRun(rp, std::min(a0, b3), std::max(a0, b3) + 1, tex.width)) {
+      continue;
+    }
+    ShadeAndStore(sh, SampleQuad(rp, blended, uA, columnA, a0, a3), span.dst + i, 4);
+    ShadeAndStore(sh, SampleQuad(rp, blended, uB, columnB, b0, b3), span.dst + i + 4, 4);
+  }
+  for (; i < span.count; i += 4, uRun = wasm_i32x4_add(uRun, uStep)) {
+    const int valid = std::min(4, span.count - i);
+    const v128_t u = clamped(valid == 4 ? uRun : LaneCoords(span.u, span.du, i, valid));
+    const v128_t column = wasm_i32x4_shr(u, 16);
+    const int column0 = wasm_i32x4_extract_lane(column, 0);
+    const int column3 = wasm_i32x4_extract_lane(column, 3);
+    if (isSkipping && IsClearRun(rp, std::min(column0, column3), std::max(column0, column3) + 1, tex.width)) {
+      continue;
+    }
+    ShadeAndStore(sh, SampleQuad(rp, blended, u, column, column0, column3), span.dst + i, valid);
+  }
+}
+
 // The span with a constant texture row pair, bilinear: the two rows blended
 // vertically once into a scratch row, then the pixels' horizontal blends.
 void DrawRowBilinear(const Texture& tex, const Span& span) {
@@ -585,57 +675,11 @@ void DrawRowBilinear(const Texture& tex, const Span& span) {
   if (rp.visible == 0) {
     return;
   }
-  const int lo = rp.lo;
   const uint32_t* blended = BlendVertically(tex, rp);
-  const Shader sh = MakeShader(tex, span);
-  const v128_t minU = wasm_i32x4_splat(-kFixedOne);
-  const v128_t maxUv = wasm_i32x4_splat(rp.maxU);
-  const v128_t fracMask = wasm_i32x4_splat(kWeightOne - 1);
-  v128_t uRun = LaneCoords(span.u, span.du, 0, 4);
-  const v128_t uStep = wasm_i32x4_splat(static_cast<int32_t>(static_cast<uint32_t>(span.du) * 4u));
-  // Nothing to skip when every block the span reads has a visible texel.
-  const bool isSkipping = rp.isSkipping && (BlockBits(lo, rp.hi, tex.width) & ~rp.visible) != 0;
-  for (int i = 0; i < span.count; i += 4, uRun = wasm_i32x4_add(uRun, uStep)) {
-    const int valid = std::min(4, span.count - i);
-    const v128_t lanes = valid == 4 ? uRun : LaneCoords(span.u, span.du, i, valid);
-    const v128_t u = rp.isInside ? lanes : wasm_i32x4_min(wasm_i32x4_max(lanes, minU), maxUv);
-    const v128_t column = wasm_i32x4_shr(u, 16);
-    // Coordinates are monotone along the span: the end lanes bound the texels read.
-    const int column0 = wasm_i32x4_extract_lane(column, 0);
-    const int column3 = wasm_i32x4_extract_lane(column, 3);
-    const int first = std::min(column0, column3);
-    const int last = std::max(column0, column3) + 1;
-    if (isSkipping && IsClearRun(rp, first, last, tex.width)) {
-      continue;
-    }
-    v128_t left, right;
-    if (rp.isNarrowStep && column3 - column0 == 3) {
-      // Steps of at most one texel that add up to three are steps of one: the
-      // pixels read four neighbouring texels in order, as loaded.
-      left = wasm_v128_load(blended + (column0 - lo));
-      right = wasm_v128_load(blended + (column0 - lo) + 1);
-    } else if (rp.isNarrowStep) {
-      // The four pixels read at most five neighbouring texels: two loads, picked apart.
-      const int base = first - lo;
-      // Each lane's texel offset (0 .. 3) times four, in all four of its bytes, plus
-      // the byte's place in the texel.
-      const v128_t offset = wasm_i32x4_shl(wasm_i32x4_sub(column, wasm_i32x4_splat(first)), 2);
-      const v128_t bytes =
-          wasm_i8x16_add(wasm_i8x16_shuffle(offset, offset, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12),
-                         wasm_i32x4_splat(0x03020100));
-      left = wasm_i8x16_swizzle(wasm_v128_load(blended + base), bytes);
-      right = wasm_i8x16_swizzle(wasm_v128_load(blended + base + 1), bytes);
-    } else {
-      const uint32_t* at = blended - lo;
-      const int column1 = wasm_i32x4_extract_lane(column, 1);
-      const int column2 = wasm_i32x4_extract_lane(column, 2);
-      left = wasm_i32x4_make(static_cast<int32_t>(at[column0]), static_cast<int32_t>(at[column1]),
-                             static_cast<int32_t>(at[column2]), static_cast<int32_t>(at[column3]));
-      right = wasm_i32x4_make(static_cast<int32_t>(at[column0 + 1]), static_cast<int32_t>(at[column1 + 1]),
-                              static_cast<int32_t>(at[column2 + 1]), static_cast<int32_t>(at[column3 + 1]));
-    }
-    const v128_t fu = wasm_v128_and(wasm_u32x4_shr(u, 16 - kWeightBits), fracMask);
-    ShadeAndStore(sh, LerpPixels(left, right, fu), span.dst + i, valid);
+  if (rp.isInside) {
+    ShadeRowPair<true>(tex, span, rp, blended);
+  } else {
+    ShadeRowPair<false>(tex, span, rp, blended);
   }
 }
 
