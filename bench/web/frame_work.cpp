@@ -18,9 +18,11 @@
 #include "input/script.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -53,7 +55,7 @@ public:
       const double start = NowMs();
       host::SleepUntil(
           start + pacer_.NextWait(start), [] { return NowMs(); },
-          [](double ms) { std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms)); });
+          [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
     }
     retraced_ = Clock::now();
     hasRetraced_ = true;
@@ -82,6 +84,13 @@ void Report() {
               sorted[sorted.size() * 9 / 10], sorted.size());
 }
 
+// The whole of text as a number of type T.
+template <typename T> bool ParseWhole(const char* text, T& value) {
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, value);
+  return error == std::errc() && at == end && at != text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +101,14 @@ int main(int argc, char** argv) {
   }
   if (argc != 4) {
     std::fprintf(stderr, "usage: frame_work [--paced] SCRIPT SEED FRAMES\n");
+    return 2;
+  }
+  // Whole numbers only: a frame limit of 0 would be none, and a paced run would
+  // then go on for ever.
+  unsigned seed = 0;
+  uint64_t frames = 0;
+  if (!ParseWhole(argv[2], seed) || !ParseWhole(argv[3], frames) || frames == 0) {
+    std::fprintf(stderr, "frame_work: SEED must be a whole number and FRAMES one above 0\n");
     return 2;
   }
   host::ParsedScript script = host::LoadScript(argv[1]);
@@ -106,8 +123,8 @@ int main(int argc, char** argv) {
   // The script's screenshots land in the working folder: the card's, removed afterwards.
   std::filesystem::current_path(card);
   host::SetShippedDataFolder(PLINKHAVEN_DATA_DIR);
-  host::SetSeed(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
-  host::SetFrameLimit(std::strtoull(argv[3], nullptr, 10));
+  host::SetSeed(seed);
+  host::SetFrameLimit(frames);
   std::atexit(Report);
   static TimingBackend backend(std::move(script.script), isPaced);
   host::SetBackend(&backend);

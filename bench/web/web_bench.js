@@ -234,11 +234,16 @@ async function wasmWork(url, script, cpus, isPaced) {
 // waits), natively as in the browser, so each ratio compares like with like: the
 // frames back to back (the native program headless, the page with its waits
 // answered at once), and at the console's rate (the native program waiting as the
-// window does, the page as it plays). The back-to-back native run comes just
-// before and just after the browser's, on the same CPUs, and the ratio takes their
-// mean: a CPU whose speed changed meanwhile shows as two native figures far apart.
-// The seeded game's median frame is the front menu's once its game is over; each
-// mode's own script gives the ratio of frames in play.
+// window does, the page as it plays). At the console's rate each side waits its
+// own way, as it does for a player: the window sleeps and then watches the clock
+// for the last moments, the page lets the browser have its turn in a timer (its
+// Asyncify unwinding and rewinding lie outside the frame's work). So that
+// ratio says how the two play, the back-to-back one how fast the two programs
+// are. Each native run comes just before and just after the browser's, on the same
+// CPUs, and the ratio takes their mean: a CPU whose speed changed meanwhile shows
+// as two native figures far apart. The seeded game's median frame is the front
+// menu's once its game is over; each mode's own script gives the ratio of frames
+// in play.
 async function measureFrameWork(url) {
   if (!fs.existsSync(frameWork)) {
     console.log(`(no frame work figures: build ${frameWork})`);
@@ -255,14 +260,17 @@ async function measureFrameWork(url) {
     const wasmBackToBack = median(await wasmWork(url, script.file, cpus, false));
     const after = runNative(cpus, kFrames, script.native).median;
     const nativeBackToBack = mean([before, after]);
+    const pacedBefore = runNative(cpus, kFrames, script.native, true).median;
     const wasmPaced = median(await wasmWork(url, script.file, cpus, true));
-    const nativePaced = runNative(cpus, kFrames, script.native, true).median;
+    const pacedAfter = runNative(cpus, kFrames, script.native, true).median;
+    const nativePaced = mean([pacedBefore, pacedAfter]);
     const ratio = (wasm, native) => wasm / native;
     const cell = (native, wasm) => `${native.toFixed(3)} / ${wasm.toFixed(3)} ${ratio(wasm, native).toFixed(2)}x`;
     worst.backToBack = Math.max(worst.backToBack, ratio(wasmBackToBack, nativeBackToBack));
     worst.paced = Math.max(worst.paced, ratio(wasmPaced, nativePaced));
-    console.log(`  ${script.name.padEnd(10)} ${`${cell(nativeBackToBack, wasmBackToBack)} (native ${before.toFixed(3)}, ` +
-      `${after.toFixed(3)})`.padEnd(44)} ${cell(nativePaced, wasmPaced)} ${load()}`);
+    const natives = (first, second) => `(native ${first.toFixed(3)}, ${second.toFixed(3)})`;
+    console.log(`  ${script.name.padEnd(10)} ${`${cell(nativeBackToBack, wasmBackToBack)} ${natives(before, after)}`.padEnd(44)} ` +
+      `${cell(nativePaced, wasmPaced)} ${natives(pacedBefore, pacedAfter)} ${load()}`);
   }
   console.log(`  largest wasm / native ratio: ${worst.backToBack.toFixed(2)}x back to back, ` +
     `${worst.paced.toFixed(2)}x at the console's rate (budget 1.5x)`);

@@ -1,7 +1,11 @@
 // Frame pacing to the console's field rate, shared by the backends that show
-// the game to a person (the window and the page). It only says how long to
-// wait; each backend waits its own way (a sleep, or a turn of the browser).
+// the game to a person (the window and the page). FramePacer only says how long
+// to wait; each backend waits its own way (the window with SleepUntil, the page
+// with a turn of the browser). The benchmark of a frame's work waits as the
+// window does.
 #pragma once
+
+#include <cstdint>
 
 namespace host {
 
@@ -35,12 +39,13 @@ private:
 };
 
 // A native program's wait until `dueMs` on the clock `nowMs()`: asleep until
-// nearly due (`sleepMs(ms)`), then the last moments on the clock, as a sleep
-// overshoots by up to a millisecond or so.
+// nearly due (`sleepMs(ms)`, whole milliseconds, as the system's sleeps take
+// them), then the last moments on the clock, as a sleep overshoots by up to a
+// millisecond or so.
 template <typename Now, typename Sleep> void SleepUntil(double dueMs, Now nowMs, Sleep sleepMs) {
   for (double now = nowMs(); now < dueMs; now = nowMs()) {
     if (dueMs - now > 2.0) {
-      sleepMs(dueMs - now - 1.5);
+      sleepMs(static_cast<uint32_t>(dueMs - now - 1.5));
     }
   }
 }

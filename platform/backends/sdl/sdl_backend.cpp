@@ -340,8 +340,7 @@ void WindowBackend::WaitRetrace() {
   }
   const double start = NowMs();
   SleepUntil(
-      start + pacer_.NextWait(start), [this] { return NowMs(); },
-      [](double ms) { SDL_Delay(static_cast<Uint32>(ms)); });
+      start + pacer_.NextWait(start), [this] { return NowMs(); }, [](uint32_t ms) { SDL_Delay(ms); });
 }
 
 void WindowBackend::Rumble(int chan, bool isOn) {

@@ -44,50 +44,65 @@ TEST(FramePacer, AStallOrAPauseStartsAfreshInsteadOfRacing) {
   EXPECT_NEAR(pacer.NextWait(5000.0), kFramePeriodMs, 1e-9);
 }
 
-// A clock that only moves when slept on or looked at, and a sleep that
-// overshoots by `overshootMs`, as a busy machine's does.
+// A clock that only moves when slept on or looked at, and a sleep that ends
+// `overshootMs` late, as a busy machine's does, the first one perhaps cut short
+// (a signal) by `firstCutMs`.
 struct FakeClock {
   double nowMs = 0.0;
   double lookMs = 0.01; // each look at the clock takes this long
   double overshootMs = 0.0;
-  std::vector<double> sleeps;
+  double firstCutMs = 0.0;
+  double sleptMs = 0.0;
+  int sleeps = 0;         // that slept at all
+  double latestEndMs = 0; // the latest a sleep was asked to end, before it overshot
   double Now() {
     nowMs += lookMs;
     return nowMs;
   }
-  void Sleep(double ms) {
-    sleeps.push_back(ms);
-    nowMs += ms + overshootMs;
+  void Sleep(uint32_t ms) {
+    latestEndMs = std::max(latestEndMs, nowMs + ms);
+    sleeps += ms > 0 ? 1 : 0;
+    const double slept = std::max(0.0, ms + overshootMs - (sleeps == 1 ? firstCutMs : 0.0));
+    sleptMs += slept;
+    nowMs += slept;
   }
 };
 
-TEST(SleepUntil, EndsOnTimeAsleepForMostOfTheWaitWhateverTheSleepOvershoots) {
+TEST(SleepUntil, IsAsleepForMostOfTheWaitAndEndsOnTimeWhateverTheSleepDoes) {
   struct Case {
     const char* name;
-    double startMs, dueMs, overshootMs;
-    int sleepsAtMost;
+    double startMs, dueMs, overshootMs, firstCutMs;
+    int sleepsAtLeast;
   };
   const Case cases[] = {
-      {"a whole period", 0.0, kFramePeriodMs, 0.0, 1},
-      {"a sleep a millisecond late", 0.0, kFramePeriodMs, 1.0, 1},
-      {"less than the last moments: no sleep", 10.0, 11.5, 0.0, 0},
-      {"due already", 20.0, 19.0, 0.0, 0},
+      {"a whole period", 0.0, kFramePeriodMs, 0.0, 0.0, 1},
+      {"a sleep a millisecond late", 0.0, kFramePeriodMs, 1.0, 0.0, 1},
+      {"a sleep cut 5 ms short sleeps again", 0.0, kFramePeriodMs, 0.0, 5.0, 2},
+      {"a long wait", 100.0, 100.0 + 4 * kFramePeriodMs, 0.5, 0.0, 1},
+      {"only the last moments left: no sleep", 10.0, 11.5, 0.0, 0.0, 0},
+      {"due already", 20.0, 19.0, 0.0, 0.0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeClock clock;
     clock.nowMs = c.startMs;
     clock.overshootMs = c.overshootMs;
+    clock.firstCutMs = c.firstCutMs;
     host::SleepUntil(
-        c.dueMs, [&] { return clock.Now(); }, [&](double ms) { clock.Sleep(ms); });
+        c.dueMs, [&] { return clock.Now(); }, [&](uint32_t ms) { clock.Sleep(ms); });
     EXPECT_GE(clock.nowMs, c.dueMs) << "never before it is due";
-    // The last look at the clock is the one that found it due.
     EXPECT_LT(clock.nowMs, std::max(c.dueMs, c.startMs) + 2 * clock.lookMs)
-        << "no later than the first look that finds it due";
-    EXPECT_LE(static_cast<int>(clock.sleeps.size()), c.sleepsAtMost);
-    for (const double ms : clock.sleeps) {
-      EXPECT_GT(ms, 0.0);
-      EXPECT_LE(c.startMs + ms + 1.5, c.dueMs + 1e-9) << "a sleep ends a moment before it is due";
+        << "done at the first look that finds it due";
+    EXPECT_GE(clock.sleeps, c.sleepsAtLeast);
+    if (clock.sleeps > 0) {
+      EXPECT_LE(clock.latestEndMs, c.dueMs - 1.5 + 1e-9) << "every sleep is asked to end a moment before it is due";
+    }
+    const double wait = c.dueMs - c.startMs;
+    if (wait > 3.0) {
+      // Whole milliseconds lose up to one; the last 1.5 to 2.5 are on the clock.
+      EXPECT_GE(clock.sleptMs, wait - 3.5) << "asleep, not spinning, for most of the wait";
+    } else {
+      EXPECT_EQ(clock.sleeps, 0) << "a short wait is all on the clock";
     }
   }
 }
