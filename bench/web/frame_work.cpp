@@ -11,6 +11,7 @@
 //
 // Prints "native frame work: median M ms, 90th percentile P ms over N frames".
 #include "backends/headless/headless.h"
+#include "entry/entry.h"
 #include "host/backend.h"
 #include "host/card.h"
 #include "host/pacing.h"
@@ -18,11 +19,9 @@
 #include "input/script.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -84,13 +83,6 @@ void Report() {
               sorted[sorted.size() * 9 / 10], sorted.size());
 }
 
-// The whole of text as a number of type T.
-template <typename T> bool ParseWhole(const char* text, T& value) {
-  const char* end = text + std::strlen(text);
-  const auto [at, error] = std::from_chars(text, end, value);
-  return error == std::errc() && at == end && at != text;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +99,7 @@ int main(int argc, char** argv) {
   // then go on for ever.
   unsigned seed = 0;
   uint64_t frames = 0;
-  if (!ParseWhole(argv[2], seed) || !ParseWhole(argv[3], frames) || frames == 0) {
+  if (!host::ParseWhole(argv[2], seed) || !host::ParseWhole(argv[3], frames) || frames == 0) {
     std::fprintf(stderr, "frame_work: SEED must be a whole number and FRAMES one above 0\n");
     return 2;
   }

@@ -255,6 +255,8 @@ async function measureFrameWork(url) {
   const scripts = [{ name: 'same game', file: 'same_game.script', native: sameGame }].concat(
     modes.map((mode) => ({ name: mode, file: `${mode}.script`, native: path.join(__dirname, 'data', `${mode}.script`) })));
   const worst = { backToBack: 0, paced: 0 };
+  const cell = (native, wasm) => `${native.toFixed(3)} / ${wasm.toFixed(3)} ${(wasm / native).toFixed(2)}x`;
+  const natives = (first, second) => `(native ${first.toFixed(3)}, ${second.toFixed(3)})`;
   for (const script of scripts) {
     const before = runNative(cpus, kFrames, script.native).median;
     const wasmBackToBack = median(await wasmWork(url, script.file, cpus, false));
@@ -264,11 +266,8 @@ async function measureFrameWork(url) {
     const wasmPaced = median(await wasmWork(url, script.file, cpus, true));
     const pacedAfter = runNative(cpus, kFrames, script.native, true).median;
     const nativePaced = mean([pacedBefore, pacedAfter]);
-    const ratio = (wasm, native) => wasm / native;
-    const cell = (native, wasm) => `${native.toFixed(3)} / ${wasm.toFixed(3)} ${ratio(wasm, native).toFixed(2)}x`;
-    worst.backToBack = Math.max(worst.backToBack, ratio(wasmBackToBack, nativeBackToBack));
-    worst.paced = Math.max(worst.paced, ratio(wasmPaced, nativePaced));
-    const natives = (first, second) => `(native ${first.toFixed(3)}, ${second.toFixed(3)})`;
+    worst.backToBack = Math.max(worst.backToBack, wasmBackToBack / nativeBackToBack);
+    worst.paced = Math.max(worst.paced, wasmPaced / nativePaced);
     console.log(`  ${script.name.padEnd(10)} ${`${cell(nativeBackToBack, wasmBackToBack)} ${natives(before, after)}`.padEnd(44)} ` +
       `${cell(nativePaced, wasmPaced)} ${natives(pacedBefore, pacedAfter)} ${load()}`);
   }

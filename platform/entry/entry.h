@@ -5,9 +5,23 @@
 
 #include "host/options.h"
 
+#include <charconv>
 #include <string>
+#include <string_view>
 
 namespace host {
+
+// The whole of `text` as a number (value is left alone when it is not one): the
+// command line's numbers, and the benchmarks'.
+template <typename Number> bool ParseWhole(std::string_view text, Number& value) {
+  Number parsed{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
 
 // Either options or one line saying what is wrong with the command line.
 struct ParsedOptions {

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <limits>
 #include <string_view>
 
@@ -26,16 +25,6 @@ struct OptionRule {
   OptionParser parse;
   std::string_view shortName = {}; // "-h" beside "--help"
 };
-
-template <typename Number> bool ParseWhole(std::string_view text, Number& value) {
-  Number parsed{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-    return false;
-  }
-  value = parsed;
-  return true;
-}
 
 std::string NeedsFolder(std::string_view value, std::string& into) {
   if (value.empty()) {

@@ -615,19 +615,20 @@ inline __attribute__((always_inline)) v128_t SampleQuad(const RowPairSetUp& rp, 
   return LerpPixels(left, right, fu);
 }
 
-// The pixels of a span along one row pair, from the row blended vertically;
-// kIsInside: no pixel's coordinate needs clamping (the span's ends lie inside).
-template <bool kIsInside>
-void ShadeRowPair(const Texture& tex, const Span& span, const RowPairSetUp& rp, const uint32_t* blended) {
+// The span with a constant texture row pair, bilinear: the two rows blended
+// vertically once into a scratch row, then the pixels' horizontal blends.
+void DrawRowBilinear(const Texture& tex, const Span& span) {
+  const RowPairSetUp rp = SetUpRowPair(tex, span);
+  if (rp.visible == 0) {
+    return;
+  }
+  const uint32_t* blended = BlendVertically(tex, rp);
   const Shader sh = MakeShader(tex, span);
   const v128_t minU = wasm_i32x4_splat(-kFixedOne);
   const v128_t maxUv = wasm_i32x4_splat(rp.maxU);
+  // No pixel's coordinate needs clamping when the span's ends lie inside.
   const auto clamped = [&](v128_t lanes) {
-    if constexpr (kIsInside) {
-      return lanes;
-    } else {
-      return wasm_i32x4_min(wasm_i32x4_max(lanes, minU), maxUv);
-    }
+    return rp.isInside ? lanes : wasm_i32x4_min(wasm_i32x4_max(lanes, minU), maxUv);
   };
   v128_t uRun = LaneCoords(span.u, span.du, 0, 4);
   const v128_t uStep = wasm_i32x4_splat(static_cast<int32_t>(static_cast<uint32_t>(span.du) * 4u));
@@ -665,21 +666,6 @@ void ShadeRowPair(const Texture& tex, const Span& span, const RowPairSetUp& rp, 
       continue;
     }
     ShadeAndStore(sh, SampleQuad(rp, blended, u, column, column0, column3), span.dst + i, valid);
-  }
-}
-
-// The span with a constant texture row pair, bilinear: the two rows blended
-// vertically once into a scratch row, then the pixels' horizontal blends.
-void DrawRowBilinear(const Texture& tex, const Span& span) {
-  const RowPairSetUp rp = SetUpRowPair(tex, span);
-  if (rp.visible == 0) {
-    return;
-  }
-  const uint32_t* blended = BlendVertically(tex, rp);
-  if (rp.isInside) {
-    ShadeRowPair<true>(tex, span, rp, blended);
-  } else {
-    ShadeRowPair<false>(tex, span, rp, blended);
   }
 }
 
